@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: first in the normal
+# build, then under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+"$root/scripts/install.sh"
+
+for variant in release sanitize; do
+  echo "== $variant build"
+  "$root/scripts/build.sh" "$variant"
+  dir="$root/build"
+  [ "$variant" = sanitize ] && dir="$root/build-sanitize"
+  echo "== $variant tests"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 900
+done
+echo "== all tests passed"

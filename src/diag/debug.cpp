@@ -1,0 +1,133 @@
+#include "diag/debug.hpp"
+
+#include <unistd.h>
+
+#include <boost/stacktrace.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <typeinfo>
+
+#include "util/text_form.hpp"
+
+namespace zel::diag {
+
+namespace {
+
+// Kept out of line so that it is always the innermost frame of the dump and
+// the skip counts of GetTraceStack stay exact.
+[[gnu::noinline]] boost::stacktrace::stacktrace StackDump() {
+  return boost::stacktrace::stacktrace();
+}
+
+void WriteAll(const std::string& line) {
+  const char* data = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, left);
+    if (written <= 0) return;  // a failed write to standard error goes unnoticed
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+DebugStackLineModel NewDebugStackLineModel(std::int64_t line, std::string method,
+                                           std::string file) {
+  return DebugStackLineModel{line, std::move(method), std::move(file)};
+}
+
+DebugStackLineModel NewDebugStackLineFromMatch(const util::PatternMatch& match) {
+  const auto group = [&match](std::size_t i) -> std::string {
+    return i < match.Groups.size() ? match.Groups[i] : std::string();
+  };
+  const std::string digits = group(4);
+  std::int64_t line = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), line);
+  if (error != std::errc() || end != digits.data() + digits.size()) line = 0;
+  return NewDebugStackLineModel(line, group(1), group(3));
+}
+
+[[gnu::noinline]] std::vector<DebugStackLineModel> GetTraceStack(int skip) {
+  const boost::stacktrace::stacktrace dump = StackDump();
+  // The dump starts with StackDump and GetTraceStack themselves.
+  const std::size_t first = static_cast<std::size_t>(std::max(skip, 0)) + 2;
+  std::vector<DebugStackLineModel> frames;
+  for (std::size_t i = first; i < dump.size(); ++i) {
+    const boost::stacktrace::frame& frame = dump[i];
+    frames.push_back(NewDebugStackLineModel(static_cast<std::int64_t>(frame.source_line()),
+                                            frame.name(), frame.source_file()));
+  }
+  return frames;
+}
+
+std::string DebugFormatFloat(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%+.6e", value);
+  std::string text(buffer);
+  // The exponent always has three digits: "e+00" becomes "e+000".
+  const std::size_t e = text.find('e');
+  const std::size_t digits = text.size() - (e + 2);
+  if (digits < 3) text.insert(e + 2, 3 - digits, '0');
+  return text;
+}
+
+std::string DebugPrintJSON(const util::Value& item) {
+  if (auto json = util::WriteJSON(item)) return *json;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "(%p,%p)", static_cast<const void*>(&typeid(item)),
+                static_cast<const void*>(&item));
+  return buffer;
+}
+
+std::string DebugPrintPointer(const util::Reference& value) {
+  if (!value.target) return "*nil";
+  switch (value.target->kind()) {
+    case util::Kind::String:
+    case util::Kind::Integer:
+    case util::Kind::Number:
+    case util::Kind::Float32:
+      return "*" + DebugPrintItem(*value.target);
+    default:
+      return DebugPrintJSON(util::Value(value));
+  }
+}
+
+std::string DebugPrintItem(const util::Value& item) {
+  switch (item.kind()) {
+    case util::Kind::Null:
+      return "nil";
+    case util::Kind::String:
+      return *item.get_if<std::string>();
+    case util::Kind::Boolean:
+      return *item.get_if<bool>() ? "true" : "false";
+    case util::Kind::Integer:
+      return std::to_string(*item.get_if<std::int64_t>());
+    case util::Kind::Number:
+      return DebugFormatFloat(*item.get_if<double>());
+    case util::Kind::Float32:
+      return DebugFormatFloat(*item.get_if<float>());
+    case util::Kind::Reference:
+      return DebugPrintPointer(*item.get_if<util::Reference>());
+    default:
+      return DebugPrintJSON(item);
+  }
+}
+
+void DebugPrintLine(std::span<const util::Value> items, const std::source_location& caller) {
+  std::string line = ">[DEV]>[";
+  line += std::to_string(caller.line());
+  line += ']';
+  line += caller.file_name();
+  line += '(';
+  line += caller.function_name();
+  line += "): ";
+  for (const util::Value& item : items) line += DebugPrintItem(item);
+  line += '\n';
+  WriteAll(line);
+}
+
+}  // namespace zel::diag

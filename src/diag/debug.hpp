@@ -1,0 +1,68 @@
+// Debug lines: the system's only diagnostic channel, one line per call on
+// standard error, headed by the caller's source position.
+//
+//   DebugPrint("get:", 80, Array{1.0, "a"});
+//   // >[DEV]>[42]src/web/x.cpp(void zel::web::F()): get:80[1,"a"]
+//
+// Each line is built in memory and written with one call, so lines printed
+// by concurrent requests never interleave. There are no levels and no switch.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "util/patterns.hpp"
+#include "util/value.hpp"
+
+namespace zel::diag {
+
+struct DebugStackLineModel {
+  std::int64_t Line = 0;
+  std::string Method;
+  std::string File;
+};
+
+DebugStackLineModel NewDebugStackLineModel(std::int64_t line, std::string method, std::string file);
+// From a match of RE_TRACE_STACK: group 4 the line (0 when unreadable),
+// group 1 the function, group 3 the file.
+DebugStackLineModel NewDebugStackLineFromMatch(const util::PatternMatch& match);
+
+// The calling thread's stack, innermost first: GetTraceStack(0) starts with
+// the frame that called it, GetTraceStack(1) with that frame's caller.
+// Needs debug information for files and lines; it is slow, meant for rare use.
+std::vector<DebugStackLineModel> GetTraceStack(int skip);
+
+// The printed form of one item: "nil", strings as they are, booleans,
+// integers in decimal, floats as "+3.500000e+000", references as "*" and the
+// referenced value, anything else as JSON.
+std::string DebugPrintItem(const util::Value& item);
+// A reference to a string, an integer or a float: "*" and its value, "*nil"
+// for the null reference; references to other kinds print as JSON.
+std::string DebugPrintPointer(const util::Reference& value);
+// The JSON text of item, or "(0x«kind»,0x«data»)" when it has none.
+std::string DebugPrintJSON(const util::Value& item);
+// Float notation of the debug line: sign, one digit, six decimals, a
+// three-digit exponent; "NaN", "+Inf", "-Inf".
+std::string DebugFormatFloat(double value);
+
+// Writes the header for caller and every item, then "\n", in one write.
+void DebugPrintLine(std::span<const util::Value> items, const std::source_location& caller);
+
+// DebugPrint(items...) as a statement; the caller's position is taken where
+// it is written.
+template <class... Items>
+struct DebugPrint {
+  explicit DebugPrint(const Items&... items,
+                      std::source_location caller = std::source_location::current()) {
+    const std::array<util::Value, sizeof...(Items)> values{util::Value(items)...};
+    DebugPrintLine(values, caller);
+  }
+};
+template <class... Items>
+DebugPrint(const Items&...) -> DebugPrint<Items...>;
+
+}  // namespace zel::diag

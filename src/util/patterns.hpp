@@ -1,0 +1,67 @@
+// The utilities' compiled patterns and the match operations built on them.
+//
+//   PatternMatch m = Patterns.Match("abc", Patterns.RE_KEY);      // m.Ok, m.Groups, m.Span
+//   std::string s = Patterns.Replace("a1b22c", some_pattern, "#");
+//
+// `Patterns` is built once before main and only read afterwards; RE2
+// patterns are safe to use from many threads at once. Here `Span` holds the
+// start of a match and its length.
+#pragma once
+
+#include <re2/re2.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/value.hpp"
+
+namespace zel::util {
+
+struct PatternMatch {
+  std::string String;              // the searched text; empty when nothing matched
+  Strings Groups;                  // group 0, then every capture group ("" when absent)
+  std::vector<std::int64_t> Span;  // {start, length}; empty when nothing matched
+  bool Ok = false;
+};
+
+using Replacer = std::function<std::string(const PatternMatch&)>;
+
+class PatternsModel {
+ public:
+  PatternsModel();
+
+  // The match record for groups (group 0 first) found in text; groups null
+  // means no match. The start is the first occurrence of group 0's text.
+  PatternMatch GetMatches(std::string_view text, const std::vector<std::string_view>* groups) const;
+  // The leftmost match of pattern in text.
+  PatternMatch Match(std::string_view text, const RE2& pattern) const;
+  // Every match, left to right, replaced by `to`: a string, or a Replacer
+  // stored as a function value; any other value drops the matches. What was
+  // inserted is never searched again. pattern must not match "".
+  std::string Replace(std::string_view text, const RE2& pattern, const Value& to) const;
+  std::string Replace(std::string_view text, const RE2& pattern, const Replacer& to) const;
+
+  const RE2 RE_PARENT_PATH;
+  const RE2 RE_SLASH;
+  const RE2 RE_KEY;
+  const RE2 RE_PASCAL_KEY;
+  const RE2 RE_STRING_VARIABLES;
+  const RE2 RE_ROUTE;
+  const RE2 RE_ROUTES_FORMAT;
+  const RE2 RE_TRACE_STACK;
+  const RE2 RE_EXTENSION;
+  const RE2 RE_VIEWS_STRING_VARIABLES;
+  const RE2 RE_ATTRIBUTE_BAD_SET_CHARACTERS;
+  const RE2 RE_SPACES;
+};
+
+extern const PatternsModel Patterns;
+
+// Compiles a fixed pattern of the system; a pattern that fails to compile
+// stops the program at start with the engine's message.
+void CheckPattern(const RE2& pattern);
+
+}  // namespace zel::util

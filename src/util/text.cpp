@@ -1,0 +1,99 @@
+#include "util/text.hpp"
+
+#include <algorithm>
+
+#include "util/lookup.hpp"
+#include "util/patterns.hpp"
+#include "util/text_form.hpp"
+
+namespace zel::util {
+
+namespace {
+
+void CollectPascalKeys(const Value& inputs, Strings& keys) {
+  const auto add = [&keys](const std::string& item) {
+    if (IsPascalKey(Value(item)) && std::find(keys.begin(), keys.end(), item) == keys.end()) {
+      keys.push_back(item);
+    }
+  };
+  if (const std::string* text = inputs.get_if<std::string>()) {
+    add(*text);
+  } else if (const Strings* list = inputs.get_if<Strings>()) {
+    std::for_each(list->begin(), list->end(), add);
+  } else if (const Array* array = inputs.get_if<Array>()) {
+    for (const Value& element : *array) CollectPascalKeys(element, keys);
+  }
+}
+
+template <class Add>
+void CollectStrings(const Value& inputs, Add& add) {
+  if (const std::string* text = inputs.get_if<std::string>()) {
+    add(*text);
+  } else if (const Strings* list = inputs.get_if<Strings>()) {
+    for (const std::string& item : *list) add(item);
+  } else if (const Array* array = inputs.get_if<Array>()) {
+    for (const Value& element : *array) CollectStrings(element, add);
+  }
+}
+
+}  // namespace
+
+bool IsPascalKey(const Value& item) {
+  const std::string* text = item.get_if<std::string>();
+  return text != nullptr && !text->empty() && RE2::FullMatch(*text, Patterns.RE_PASCAL_KEY);
+}
+
+Strings GetPascalKeys(const Value& inputs) {
+  Strings keys;
+  CollectPascalKeys(inputs, keys);
+  return keys;
+}
+
+bool IsZelKey(const Value& item, std::string_view header) {
+  const std::string* text = item.get_if<std::string>();
+  if (text == nullptr) return false;
+  const std::string_view key = *text;
+  if (key.ends_with("_end")) return true;
+  // The "_" after the header may be the first character of "_start".
+  return key.starts_with(header) && key.substr(header.size()).starts_with("_") &&
+         key.substr(header.size()).ends_with("_start");
+}
+
+Strings GetStrings(const Value& inputs) {
+  Strings strings;
+  auto add = [&strings](const std::string& item) { strings.push_back(item); };
+  CollectStrings(inputs, add);
+  return strings;
+}
+
+Strings GetStringsFilled(const Value& inputs) {
+  Strings strings;
+  auto add = [&strings](const std::string& item) {
+    std::string trimmed = Trim(item);
+    if (!trimmed.empty()) strings.push_back(std::move(trimmed));
+  };
+  CollectStrings(inputs, add);
+  return strings;
+}
+
+std::string Trim(std::string_view text) {
+  constexpr std::string_view kBlank = " \r\t\n";
+  const std::size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return "";
+  const std::size_t last = text.find_last_not_of(kBlank);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string StringVariables(std::string_view text, const Value& variables,
+                            const std::optional<Value>& fallback) {
+  const Dictionary dictionary = GetDictionary(variables, false);
+  return Patterns.Replace(
+      text, Patterns.RE_STRING_VARIABLES, [&](const PatternMatch& match) -> std::string {
+        if (auto found = dictionary.find(match.Groups[1]); found != dictionary.end()) {
+          return ToString(found->second);
+        }
+        return fallback ? "" : match.Groups[0];
+      });
+}
+
+}  // namespace zel::util
