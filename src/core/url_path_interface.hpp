@@ -1,0 +1,27 @@
+// What services see of the path driver: finding and loading files.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "util/value.hpp"
+
+namespace zel::core {
+
+class URLPathInterface {
+ public:
+  virtual ~URLPathInterface() = default;
+  virtual std::string FixPath(std::string_view path) const = 0;
+  virtual std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const = 0;
+  virtual std::string GetSlash() const = 0;
+  virtual util::Bytes LoadBinaryFile(std::string_view path) const = 0;
+  virtual std::string LoadFile(std::string_view path) const = 0;
+  // Calls callback with every document that inputs names: inline
+  // Dictionaries, JSON texts, file paths and nested Arrays of these.
+  virtual void LoadJSON(const util::Value& inputs,
+                        const std::function<void(const util::Value&)>& callback,
+                        bool only_dictionaries) const = 0;
+};
+
+}  // namespace zel::core
