@@ -1,0 +1,34 @@
+// The walk behind LoadJSON: turns configuration values (inline Dictionaries,
+// JSON texts, file paths and nested Arrays of these) into parsed documents.
+// It reads files only through a path driver, so a service holding nothing but
+// the driver's interface can also learn which files it read.
+//
+//   LoadJSONDocuments(*zel.Request, Value("/JSON/site.json"), merge, true,
+//                     [&](const std::string& file) { read_files.push_back(file); });
+//
+// A string that is valid JSON by itself ("123", "true", "{\"a\":1}") is never
+// taken for a path. A file that names itself, directly or through others, is
+// not read again inside its own walk. Safe on any thread when the driver is.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/url_path_interface.hpp"
+#include "util/value.hpp"
+
+namespace zel::config {
+
+using JSONCallback = std::function<void(const util::Value&)>;
+// Receives the absolute path, links resolved, of every existing file that
+// the walk reads.
+using FileCallback = std::function<void(const std::string&)>;
+
+// With only_dictionaries, Arrays are walked and only Dictionaries reach
+// callback; without it an Array reaches callback whole. Numbers, booleans
+// and null reach nothing.
+void LoadJSONDocuments(const core::URLPathInterface& driver, const util::Value& inputs,
+                       const JSONCallback& callback, bool only_dictionaries,
+                       const FileCallback& on_file = {});
+
+}  // namespace zel::config

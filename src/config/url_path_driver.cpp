@@ -1,0 +1,97 @@
+#include "config/url_path_driver.hpp"
+
+#include <filesystem>
+
+#include "config/file_system.hpp"
+#include "config/json_loader.hpp"
+#include "diag/debug.hpp"
+#include "util/patterns.hpp"
+
+namespace zel::config {
+
+namespace {
+
+bool IsDOSPath(std::string_view path) {
+  return path.find('\\') != std::string_view::npos;
+}
+
+util::Strings RootPaths(std::string_view executable_path) {
+  util::Strings roots{""};
+  if (executable_path.empty()) return roots;
+  std::string path(executable_path);
+  roots.push_back(path);
+  // The executable's directory and the two above it; a path that cannot be
+  // shortened any further stands in for the missing ancestors.
+  for (int step = 0; step < 3; ++step) {
+    const util::PatternMatch parent = util::Patterns.Match(path, util::Patterns.RE_PARENT_PATH);
+    if (parent.Ok) path = parent.Groups[1];
+    if (path.empty()) break;
+    roots.push_back(path);
+  }
+  return roots;
+}
+
+}  // namespace
+
+URLPathDriver::URLPathDriver(core::ZelModel zel)
+    : URLPathDriver(std::move(zel), GetCurrentDirectory()) {}
+
+URLPathDriver::URLPathDriver(core::ZelModel zel, std::string_view executable_path)
+    : zel(std::move(zel)),
+      root_paths(RootPaths(executable_path)),
+      is_dos(IsDOSPath(executable_path)),
+      slash(is_dos ? "\\" : "/") {
+  diag::DebugPrint(util::Value(root_paths));
+}
+
+std::string URLPathDriver::GetAbsolutePath(std::string_view path,
+                                           const util::Strings& roots) const {
+  const auto found = [&](const std::string& root) -> std::optional<std::string> {
+    std::string candidate =
+        FixPath(root.empty() ? std::string(path) : root + slash + std::string(path));
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::status(candidate, error)) && !error) {
+      return candidate;
+    }
+    return std::nullopt;
+  };
+  for (const util::Strings* list : {&roots, &root_paths}) {
+    for (const std::string& root : *list) {
+      if (auto candidate = found(root)) return *candidate;
+    }
+  }
+  return std::string(path);
+}
+
+std::string URLPathDriver::FixPath(std::string_view path) const {
+  return util::Patterns.Replace(path, util::Patterns.RE_SLASH, util::Value(slash));
+}
+
+std::string URLPathDriver::GetSlash() const {
+  return slash;
+}
+
+util::Bytes URLPathDriver::LoadBinaryFile(std::string_view path) const {
+  return util::Bytes{LoadFile(path)};
+}
+
+std::string URLPathDriver::LoadFile(std::string_view path) const {
+  return ReadWholeFile(GetAbsolutePath(path, {})).value_or("");
+}
+
+void URLPathDriver::LoadJSON(const util::Value& inputs,
+                             const std::function<void(const util::Value&)>& callback,
+                             bool only_dictionaries) const {
+  LoadJSONDocuments(*this, inputs, callback, only_dictionaries);
+}
+
+std::shared_ptr<URLPathDriver> NewURLPathDriver(core::ZelModel zel) {
+  return std::make_shared<URLPathDriver>(std::move(zel));
+}
+
+std::shared_ptr<URLPathDriver> NewURLPathDriver(core::ZelModel zel,
+                                                std::string_view executable_path) {
+  return std::make_shared<URLPathDriver>(std::move(zel), executable_path);
+}
+
+}  // namespace zel::config

@@ -1,0 +1,52 @@
+// The path driver: the system's only way to find and read files. Its roots
+// are "", the executable's own path, its directory, and the two folders above
+// that, so configuration paths such as "/JSON/Zel.settings.json" are looked
+// for at the top of the file system first and then beside the executable.
+//
+//   auto driver = NewURLPathDriver(zel);
+//   std::string text = driver->LoadFile("/JSON/site.json");
+//   driver->LoadJSON(Value("/JSON/site.json"), merge, true);
+//
+// Nothing here reports an error: a file that cannot be read reads as empty.
+// The driver never changes after it is built and is safe on any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/url_path_interface.hpp"
+#include "core/zel_model.hpp"
+#include "util/value.hpp"
+
+namespace zel::config {
+
+class URLPathDriver : public core::URLPathInterface {
+ public:
+  // Roots from the path of the running executable.
+  explicit URLPathDriver(core::ZelModel zel);
+  // Roots from executable_path: "" or a Unix or DOS path.
+  URLPathDriver(core::ZelModel zel, std::string_view executable_path);
+
+  // The first existing location of path under roots and then root_paths;
+  // path unchanged when there is none.
+  std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const override;
+  // Every run of "/" and "\\" made one slash.
+  std::string FixPath(std::string_view path) const override;
+  std::string GetSlash() const override;
+  util::Bytes LoadBinaryFile(std::string_view path) const override;
+  std::string LoadFile(std::string_view path) const override;
+  void LoadJSON(const util::Value& inputs, const std::function<void(const util::Value&)>& callback,
+                bool only_dictionaries) const override;
+
+  const core::ZelModel zel;
+  const util::Strings root_paths;
+  const bool is_dos;
+  const std::string slash;
+};
+
+std::shared_ptr<URLPathDriver> NewURLPathDriver(core::ZelModel zel);
+std::shared_ptr<URLPathDriver> NewURLPathDriver(core::ZelModel zel,
+                                                std::string_view executable_path);
+
+}  // namespace zel::config

@@ -1,0 +1,55 @@
+#include "config/file_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include "config_fixture.hpp"
+
+namespace zel::config {
+namespace {
+
+class FileSystem : public test_support::ConfigFixture {};
+
+TEST_F(FileSystem, FileExistsOnlyForThingsThatAreNotFolders) {
+  const std::string file = Write("a/file.txt", "x");
+  std::filesystem::create_symlink(file, Path("link"));
+  std::filesystem::create_symlink(Path("a"), Path("folder_link"));
+  std::filesystem::create_symlink(Path("gone"), Path("dangling"));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_TRUE(FileExists(Path("link")));
+  EXPECT_TRUE(FileExists("../a/file.txt"));  // relative to the working directory
+  EXPECT_FALSE(FileExists(Path("a")));
+  EXPECT_FALSE(FileExists(Path("folder_link")));
+  EXPECT_FALSE(FileExists(Path("dangling")));
+  EXPECT_FALSE(FileExists(Path("missing")));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(FileSystem, LastDateModified) {
+  const std::string file = Write("dated.txt", "x");
+  const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  std::filesystem::last_write_time(file, written);
+  const auto modified = LastDateModified(file);
+  ASSERT_TRUE(modified.has_value());
+  const auto expected = std::chrono::file_clock::to_sys(written);
+  EXPECT_LT(std::chrono::abs(*modified - expected), std::chrono::milliseconds(1));
+  EXPECT_TRUE(LastDateModified(Path("cwd")).has_value());
+  EXPECT_FALSE(LastDateModified(Path("missing")).has_value());
+}
+
+TEST_F(FileSystem, ReadWholeFileTellsEmptyFromUnreadable) {
+  EXPECT_EQ(ReadWholeFile(Write("empty.txt", "")), std::optional<std::string>(""));
+  const std::string large(200000, 'z');
+  EXPECT_EQ(ReadWholeFile(Write("large.txt", large)), std::optional<std::string>(large));
+  EXPECT_EQ(ReadWholeFile(Path("cwd")), std::nullopt);
+  EXPECT_EQ(ReadWholeFile(Path("missing")), std::nullopt);
+  EXPECT_EQ(ReadWholeFile("/proc/self/mem"), std::nullopt);
+}
+
+TEST(GetCurrentDirectory, IsTheRunningExecutable) {
+  const std::string executable = GetCurrentDirectory();
+  EXPECT_TRUE(executable.ends_with("/zel_config_tests")) << executable;
+  EXPECT_TRUE(FileExists(executable));
+}
+
+}  // namespace
+}  // namespace zel::config

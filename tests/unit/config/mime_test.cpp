@@ -1,0 +1,117 @@
+#include "config/mime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "config/file_system.hpp"
+
+namespace zel::config {
+namespace {
+
+// What the system register says, so the expectations hold on machines with
+// and without one.
+const MimeTable& SystemRegister() {
+  static const MimeTable table = ParseMimeTypes(ReadWholeFile("/etc/mime.types").value_or(""));
+  return table;
+}
+
+std::string Expected(const std::string& extension, const std::string& built_in) {
+  const auto found = SystemRegister().find(extension);
+  return found == SystemRegister().end() ? built_in : found->second;
+}
+
+TEST(GetMime, BuiltInTableUnlessTheSystemRegisterSaysOtherwise) {
+  const std::vector<std::pair<std::string, std::string>> built_in = {
+      {".avif", "image/avif"},
+      {".css", "text/css; charset=utf-8"},
+      {".gif", "image/gif"},
+      {".htm", "text/html; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".jpeg", "image/jpeg"},
+      {".jpg", "image/jpeg"},
+      {".json", "application/json"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".pdf", "application/pdf"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".wasm", "application/wasm"},
+      {".webp", "image/webp"},
+      {".xml", "text/xml; charset=utf-8"},
+  };
+  for (const auto& [extension, type] : built_in) {
+    EXPECT_EQ(GetMime("site/file" + extension), Expected(extension, type)) << extension;
+  }
+  // The text types that pages and style sheets rely on keep their charset.
+  EXPECT_EQ(GetMime("site.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(GetMime("index.html"), "text/html; charset=utf-8");
+}
+
+TEST(GetMime, SystemRegisterEntriesAreAdded) {
+  if (SystemRegister().empty()) GTEST_SKIP() << "no /etc/mime.types on this machine";
+  for (const char* extension : {".mp4", ".txt", ".ogg", ".zip"}) {
+    const auto found = SystemRegister().find(extension);
+    if (found == SystemRegister().end()) continue;
+    EXPECT_EQ(GetMime(std::string("media/clip") + extension), found->second) << extension;
+  }
+  EXPECT_EQ(GetMime("notes.txt"), "text/plain; charset=utf-8");
+}
+
+TEST(GetMime, ExtensionOfTheLastComponentOnly) {
+  EXPECT_EQ(GetMime("site/app.PNG"), "image/png");
+  EXPECT_EQ(GetMime("site/app.Png"), "image/png");
+  for (const char* path : {"README", "archive.unknownext", "dir.v2/file", "dir.v2\\file", "file.",
+                           "", ".", "a.png/"}) {
+    EXPECT_EQ(GetMime(path), "application/octet-stream") << path;
+  }
+  EXPECT_EQ(GetMime(".png"), "image/png");
+  EXPECT_EQ(GetMime("dir.v2/archive.tar.png"), "image/png");
+}
+
+TEST(GetMime, RegisteredTypesReplaceTheTable) {
+  RegisterMime(".js", "application/javascript");
+  EXPECT_EQ(GetMime("site/app.js"), "application/javascript");
+  EXPECT_EQ(GetMime("site/app.JS"), "application/javascript");
+  EXPECT_EQ(GetMime("site/app.mjs"), Expected(".mjs", "text/javascript; charset=utf-8"));
+  // Registering again, as every new HTTP driver does, changes nothing.
+  RegisterMime(".js", "application/javascript");
+  EXPECT_EQ(GetMime("app.js"), "application/javascript");
+}
+
+TEST(GetMime, ReadersSeeOneTypeOrTheOtherWhileRegistering) {
+  std::atomic<bool> wrong{false};
+  std::vector<std::thread> readers;
+  for (int reader = 0; reader < 4; ++reader) {
+    readers.emplace_back([&wrong] {
+      for (int i = 0; i < 2000; ++i) {
+        const std::string type = GetMime("x.zeltest");
+        if (type != "application/octet-stream" && type != "application/x-zel-test") wrong = true;
+        if (GetMime("x.png") != "image/png") wrong = true;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) RegisterMime(".zeltest", "application/x-zel-test");
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_FALSE(wrong);
+  EXPECT_EQ(GetMime("x.zeltest"), "application/x-zel-test");
+}
+
+TEST(ParseMimeTypes, RegisterForm) {
+  const MimeTable table = ParseMimeTypes(
+      "# comment line with text/x-comment cmt\n"
+      "\n"
+      "text/plain\t\ttxt text  # a trailing comment\n"
+      "image/x-only-a-type\n"
+      "application/first   dup\n"
+      "application/second  dup\n");
+  EXPECT_EQ(table, (MimeTable{
+                       {".txt", "text/plain; charset=utf-8"},
+                       {".text", "text/plain; charset=utf-8"},
+                       {".dup", "application/second"},
+                   }));
+}
+
+}  // namespace
+}  // namespace zel::config

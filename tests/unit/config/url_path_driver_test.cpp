@@ -1,0 +1,201 @@
+#include "config/url_path_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include "config_fixture.hpp"
+#include "util/json_reader.hpp"
+
+namespace zel::config {
+namespace {
+
+using test_support::ConfigFixture;
+using util::Array;
+using util::Dictionary;
+using util::Strings;
+using util::Value;
+
+Value Json(std::string_view text) {
+  return util::ReadJSON(text).value_or(Value("unreadable"));
+}
+
+TEST(URLPathDriverRoots, FromUnixAndDOSExecutablePaths) {
+  struct Case {
+    std::string executable;
+    Strings roots;
+    std::string slash;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\Apps\\Site\\server.exe",
+       {"", "C:\\Apps\\Site\\server.exe", "C:\\Apps\\Site", "C:\\Apps", "C:"},
+       "\\"},
+      {"/opt/site/server", {"", "/opt/site/server", "/opt/site", "/opt", "/opt"}, "/"},
+      {"/srv/a/b/c/server", {"", "/srv/a/b/c/server", "/srv/a/b/c", "/srv/a/b", "/srv/a"}, "/"},
+      {"/server", {"", "/server", "/server", "/server", "/server"}, "/"},
+      {"", {""}, "/"},
+  };
+  for (const Case& c : cases) {
+    const URLPathDriver driver({}, c.executable);
+    EXPECT_EQ(driver.root_paths, c.roots) << c.executable;
+    EXPECT_EQ(driver.GetSlash(), c.slash) << c.executable;
+    EXPECT_EQ(driver.is_dos, c.slash == "\\") << c.executable;
+  }
+}
+
+TEST(URLPathDriverRoots, RunningExecutableIsTheSecondRoot) {
+  testing::internal::CaptureStderr();
+  const auto driver = NewURLPathDriver({});
+  const std::string debug = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(driver->root_paths.size(), 5u);
+  EXPECT_EQ(driver->root_paths[0], "");
+  EXPECT_TRUE(driver->root_paths[1].ends_with("/zel_config_tests")) << driver->root_paths[1];
+  EXPECT_EQ(driver->GetSlash(), "/");
+  // The roots are announced on one debug line.
+  EXPECT_TRUE(debug.starts_with(">[DEV]>[")) << debug;
+  EXPECT_NE(debug.find(driver->root_paths[2]), std::string::npos) << debug;
+}
+
+TEST(URLPathDriverFixPath, RunsOfSlashesBecomeTheDriversSlash) {
+  const URLPathDriver unix_driver({}, "/opt/site/server");
+  const URLPathDriver dos_driver({}, "C:\\Apps\\server.exe");
+  EXPECT_EQ(unix_driver.FixPath("a//b\\\\c/"), "a/b/c/");
+  EXPECT_EQ(unix_driver.FixPath("\\/\\x"), "/x");
+  EXPECT_EQ(unix_driver.FixPath("plain"), "plain");
+  EXPECT_EQ(dos_driver.FixPath("a//b\\\\c/"), "a\\b\\c\\");
+}
+
+class URLPathDriverFiles : public ConfigFixture {};
+
+TEST_F(URLPathDriverFiles, GetAbsolutePathTriesRootsThenWorkingDirectoryThenExecutable) {
+  const URLPathDriver driver({}, Executable());
+  const std::string data = Folder("data");
+  Write("site/bin/x.json", "bin");
+  EXPECT_EQ(driver.GetAbsolutePath("x.json", {}), ExecutableFolder() + "/x.json");
+
+  Write("cwd/x.json", "cwd");
+  EXPECT_EQ(driver.GetAbsolutePath("x.json", {}), "x.json");  // root "": the working directory
+
+  Write("data/x.json", "data");
+  EXPECT_EQ(driver.GetAbsolutePath("x.json", {data}), data + "/x.json");
+  EXPECT_EQ(driver.GetAbsolutePath("x.json", {Path("nowhere"), data + "//"}), data + "/x.json");
+
+  // Higher ancestors of the executable are roots too, and a folder counts.
+  Folder("site/Public/json");
+  EXPECT_EQ(driver.GetAbsolutePath("/Public//json", {}), Path("site/Public/json"));
+  // An absolute path that exists is found by the empty root, normalised.
+  EXPECT_EQ(driver.GetAbsolutePath(data + "//x.json", {}), data + "/x.json");
+}
+
+TEST_F(URLPathDriverFiles, GetAbsolutePathGivesMissingPathUnchanged) {
+  const URLPathDriver driver({}, Executable());
+  EXPECT_EQ(driver.GetAbsolutePath("a//missing.json", {Path("")}), "a//missing.json");
+  EXPECT_EQ(driver.GetAbsolutePath("", {}), ExecutableFolder() + "/");  // the first folder root
+  // The executable's own path never yields a child.
+  Write("site/bin/server", "");
+  Write("cwd/only_here.json", "");
+  EXPECT_EQ(driver.GetAbsolutePath("other.json", {}), "other.json");
+}
+
+TEST_F(URLPathDriverFiles, LoadFileAndBinaryFile) {
+  const URLPathDriver driver({}, Executable());
+  const std::string binary("a\0b\xff", 4);
+  Write("site/JSON/text.txt", "hello\n");
+  Write("site/bin/data.bin", binary);
+  Folder("site/JSON/folder");
+  EXPECT_EQ(driver.LoadFile("/JSON/text.txt"), "hello\n");
+  EXPECT_EQ(driver.LoadBinaryFile("data.bin"), util::Bytes{binary});
+  EXPECT_EQ(driver.LoadFile("/JSON/missing.txt"), "");
+  EXPECT_EQ(driver.LoadFile("/JSON/folder"), "");
+  EXPECT_EQ(driver.LoadBinaryFile("/JSON/folder"), util::Bytes{});
+  // Opens, but the first read fails.
+  EXPECT_EQ(driver.LoadFile("/proc/self/mem"), "");
+}
+
+class URLPathDriverLoadJSON : public ConfigFixture {
+ protected:
+  Array Load(const Value& inputs, bool only_dictionaries) const {
+    Array received;
+    driver_->LoadJSON(
+        inputs, [&](const Value& document) { received.push_back(document); }, only_dictionaries);
+    return received;
+  }
+  void SetUp() override {
+    ConfigFixture::SetUp();
+    driver_ = NewURLPathDriver({}, Executable());
+  }
+  std::shared_ptr<URLPathDriver> driver_;
+};
+
+TEST_F(URLPathDriverLoadJSON, InlineValuesAndPaths) {
+  const std::string a = Write("a.json", R"({"a": 1})");
+  const std::string pair = Write("pair.json", R"([{"p": 1}, {"p": 2}])");
+  struct Case {
+    Value inputs;
+    bool only_dictionaries;
+    Array expected;
+  };
+  const std::vector<Case> cases = {
+      {"{\"a\":1}", true, {Json(R"({"a":1})")}},
+      {Dictionary{{"d", 1.0}}, true, {Dictionary{{"d", 1.0}}}},
+      {a, true, {Json(R"({"a":1})")}},
+      {pair, true, {Json(R"({"p":1})"), Json(R"({"p":2})")}},
+      {pair, false, {Json(R"([{"p":1},{"p":2}])")}},
+      {Array{a, Dictionary{{"x", 1.0}}}, true, {Json(R"({"a":1})"), Json(R"({"x":1})")}},
+      {Array{Array{a}, "[{\"y\": 2}]", Value()}, true, {Json(R"({"a":1})"), Json(R"({"y":2})")}},
+      {Array{a, 1.0}, false, {Array{a, 1.0}}},
+      // A quoted JSON text holding a path is read as that path.
+      {"\"" + a + "\"", true, {Json(R"({"a":1})")}},
+      {Value(), true, {}},
+      {Value(3.0), true, {}},
+      {Value(true), true, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load(c.inputs, c.only_dictionaries), c.expected);
+  }
+}
+
+TEST_F(URLPathDriverLoadJSON, TextsThatAreJSONNeverReadAFile) {
+  // Files named like the texts, where the driver would find them.
+  Write("cwd/123", R"({"from": "file"})");
+  Write("cwd/true", R"({"from": "file"})");
+  Write("site/bin/null", R"({"from": "file"})");
+  for (const char* text : {"123", "true", "null", " 123 "}) {
+    EXPECT_EQ(Load(Value(text), true), Array{}) << text;
+    EXPECT_EQ(Load(Value(text), false), Array{}) << text;
+  }
+  // Not JSON, so a path.
+  EXPECT_EQ(Load(Value("12 3"), true), Array{});
+  Write("cwd/12 3", R"({"from": "file"})");
+  EXPECT_EQ(Load(Value("12 3"), true), Array{Json(R"({"from":"file"})")});
+}
+
+TEST_F(URLPathDriverLoadJSON, BadFilesContributeNothingAndTheOthersStillLoad) {
+  const std::string good = Write("good.json", R"({"good": true})");
+  const std::string later = Write("later.json", R"({"later": true})");
+  const std::string malformed = Write("malformed.json", R"({"good": false,)");
+  const std::string number = Write("number.json", "42");
+  const std::string empty = Write("empty.json", "");
+  const std::string folder = Folder("folder.json");
+  std::filesystem::create_symlink(Path("gone.json"), Path("dangling.json"));
+  const Array inputs{malformed, good,
+                     number,    "/proc/self/mem",
+                     folder,    Path("dangling.json"),
+                     empty,     Path("missing.json"),
+                     7.0,       false,
+                     later};
+  EXPECT_EQ(Load(inputs, true), (Array{Json(R"({"good":true})"), Json(R"({"later":true})")}));
+}
+
+TEST_F(URLPathDriverLoadJSON, FilesNamingThemselvesAreNotReadAgain) {
+  const std::string self = Path("self.json");
+  Write("self.json", "[{\"self\": 1}, \"" + self + "\"]");
+  Write("ping.json", "[{\"ping\": 1}, \"" + Path("pong.json") + "\"]");
+  Write("pong.json", "[{\"pong\": 1}, \"" + Path("ping.json") + "\"]");
+  Write("quoted.json", "\"" + Path("quoted.json") + "\"");
+  const Array twice{self, self};
+  EXPECT_EQ(Load(twice, true), (Array{Json(R"({"self":1})"), Json(R"({"self":1})")}));
+  EXPECT_EQ(Load(Path("ping.json"), true), (Array{Json(R"({"ping":1})"), Json(R"({"pong":1})")}));
+  EXPECT_EQ(Load(Path("quoted.json"), true), Array{});
+}
+
+}  // namespace
+}  // namespace zel::config
