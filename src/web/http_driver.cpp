@@ -1,0 +1,102 @@
+#include "web/http_driver.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "config/mime.hpp"
+#include "diag/debug.hpp"
+#include "util/lookup.hpp"
+#include "util/text_form.hpp"
+#include "web/request_model.hpp"
+#include "web/response.hpp"
+
+namespace zel::web {
+
+namespace {
+
+// A JSON number truncated to a port; values no port can have become -1,
+// which the listener then refuses.
+int TruncatedPort(double number) {
+  if (!std::isfinite(number) || number < -1 || number > 65535) return -1;
+  return static_cast<int>(number);
+}
+
+}  // namespace
+
+void WriteResponse(const util::Dictionary& response, HTTPResponseWriter& writer) {
+  if (const auto body = response.find("response"); body != response.end()) {
+    if (const std::string* text = body->second.get_if<std::string>()) {
+      writer.Write(*text);
+    } else if (const util::Bytes* bytes = body->second.get_if<util::Bytes>()) {
+      writer.Write(bytes->data);
+    }
+  }
+  const auto mime = response.find("mime");
+  const std::string* mime_text =
+      mime == response.end() ? nullptr : mime->second.get_if<std::string>();
+  writer.SetHeader("Content-Type", mime_text ? *mime_text : "");
+  if (const auto options = response.find("options"); options != response.end()) {
+    if (const auto* headers = options->second.get_if<util::Dictionary>()) {
+      for (const auto& [name, value] : *headers) {
+        writer.SetHeader(CanonicalHeaderName(name), util::ToString(value));
+      }
+    }
+  }
+  const auto code = response.find("code");
+  const std::int64_t* status =
+      code == response.end() ? nullptr : code->second.get_if<std::int64_t>();
+  writer.WriteHeader(status ? static_cast<int>(*status) : 502);
+}
+
+void HTTPDriver::listen(HTTPResponseWriter& writer, const HTTPRequest& request) const {
+  const RequestModel record = NewRequestModel(request.method, request.host, request.target);
+  const util::Dictionary response =
+      zel.Applications ? zel.Applications->Go(record) : GetDefaultHTTPResponse();
+  WriteResponse(response, writer);
+}
+
+void HTTPDriver::Run() const {
+  const std::shared_ptr<HTTPRuntime> server = runtime.lock();
+  if (!server) return;
+  std::shared_ptr<core::WaitCounter> wait_group = zel.WaitGroup;
+  if (wait_group) wait_group->Add(1);
+  server->Listen(host, port, listener, [wait_group](const std::string& error) {
+    const std::string line = "Error: " + error + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    if (wait_group) wait_group->Done();
+  });
+}
+
+std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value& inputs,
+                                          const std::shared_ptr<HTTPRuntime>& runtime) {
+  config::RegisterMime(".js", "application/javascript");
+  auto driver = std::make_shared<HTTPDriver>();
+  const auto setting = [&](util::Strings keys) {
+    return zel.Settings ? zel.Settings->Get(util::Value(std::move(keys)), inputs) : util::Value();
+  };
+  driver->host = util::Get<std::string>(setting({"http_driver_host", "http_host", "host"}));
+  driver->port = TruncatedPort(util::Get<double>(setting({"http_driver_port", "http_port", "port"}),
+                                                 double{default_http_port}));
+  driver->listener =
+      util::Get<HTTPHandler>(setting({"http_driver_listener", "http_listener", "listener"}));
+  driver->autorun =
+      util::Get<bool>(setting({"http_driver_autorun", "http_autorun", "autorun"}), true);
+  driver->zel = std::move(zel);
+  driver->runtime = runtime;
+
+  const std::string port_text = std::to_string(driver->port);
+  diag::DebugPrint(driver->host + ":" + port_text);
+  diag::DebugPrint(driver->host, ":", driver->port);
+
+  if (!driver->listener) {
+    driver->listener = [self = HTTPDriver(*driver)](HTTPResponseWriter& writer,
+                                                    const HTTPRequest& request) {
+      self.listen(writer, request);
+    };
+  }
+  if (driver->autorun) driver->Run();
+  return driver;
+}
+
+}  // namespace zel::web

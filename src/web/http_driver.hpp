@@ -1,0 +1,43 @@
+// One HTTP listener: an address, a request handler and whether it starts at
+// once. Its own handler, `listen`, turns a request into a request record,
+// asks the applications for the response dictionary and writes it out.
+//
+//   auto driver = NewHTTPDriver(zel, Dictionary{{"port", 8080.0}}, runtime);
+//
+// Read-only once built; `listen` runs on many threads at once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/zel_model.hpp"
+#include "web/http_server.hpp"
+
+namespace zel::web {
+
+struct HTTPDriver {
+  core::ZelModel zel;
+  std::string host;
+  int port = 38080;
+  HTTPHandler listener;
+  bool autorun = true;
+  // The shared server threads; not owned, so handlers never keep them alive.
+  std::weak_ptr<HTTPRuntime> runtime;
+
+  // Starts listening; raises the wait group until the listener ends.
+  void Run() const;
+  void listen(HTTPResponseWriter& writer, const HTTPRequest& request) const;
+  // Nothing stops a listener; kept for callers that expect it.
+  void Stop() const {}
+};
+
+inline constexpr int default_http_port = 38080;
+
+// inputs is the server's definition, searched before the settings.
+std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value& inputs,
+                                          const std::shared_ptr<HTTPRuntime>& runtime);
+
+// Writes a response dictionary as an HTTP answer.
+void WriteResponse(const util::Dictionary& response, HTTPResponseWriter& writer);
+
+}  // namespace zel::web

@@ -1,0 +1,282 @@
+#include "web/http_server.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <optional>
+
+namespace zel::web {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// Header values never carry a line break onto the wire: a value taken from
+// configuration or a document cannot add headers or split the response.
+std::string SingleLine(std::string value) {
+  for (char& c : value) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return value;
+}
+
+bool ValidHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 32 || u >= 127 ||
+        std::string_view("\"(),/:;<=>?@[\\]{}").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits)
+      : stream_(std::move(socket)), handler_(std::move(handler)), limits_(limits) {}
+
+  void Run() {
+    net::dispatch(stream_.get_executor(),
+                  beast::bind_front_handler(&Session::DoRead, shared_from_this()));
+  }
+
+ private:
+  void DoRead() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
+    parser_->body_limit(limits_.body_bytes);
+    stream_.expires_after(std::chrono::seconds(limits_.read_timeout_seconds));
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+  }
+
+  void OnRead(beast::error_code error, std::size_t) {
+    if (error == http::error::end_of_stream || error == beast::error::timeout ||
+        error == net::error::connection_reset || error == net::error::eof) {
+      return DoClose();
+    }
+    if (error == http::error::header_limit)
+      return Refuse(http::status::request_header_fields_too_large);
+    if (error == http::error::body_limit) return Refuse(http::status::payload_too_large);
+    if (error) return Refuse(http::status::bad_request);
+    Handle(parser_->release());
+  }
+
+  void Refuse(http::status status) {
+    response_ = {};
+    response_.result(status);
+    response_.version(11);
+    response_.set(http::field::content_type, "text/plain; charset=utf-8");
+    response_.body() = std::string(http::obsolete_reason(status)) + "\n";
+    response_.keep_alive(false);
+    response_.prepare_payload();
+    Send(true);
+  }
+
+  void Handle(http::request<http::string_body> request) {
+    HTTPRequest call{std::string(request.method_string()), std::string(request[http::field::host]),
+                     std::string(request.target())};
+    HTTPResponseWriter writer;
+    try {
+      (*handler_)(writer, call);
+    } catch (const std::exception&) {
+      writer = HTTPResponseWriter();
+      writer.WriteHeader(500);
+    }
+    response_ = {};
+    const int status = writer.status();
+    response_.result(status >= 100 && status <= 999 ? static_cast<unsigned>(status) : 500u);
+    response_.version(request.version());
+    for (const auto& [name, value] : writer.headers()) {
+      if (ValidHeaderName(name)) response_.set(name, SingleLine(value));
+    }
+    response_.keep_alive(request.keep_alive());
+    response_.body() = std::move(writer.body());
+    response_.prepare_payload();
+    if (request.method() == http::verb::head) response_.body().clear();
+    Send(!request.keep_alive());
+  }
+
+  void Send(bool close) {
+    stream_.expires_after(std::chrono::seconds(limits_.read_timeout_seconds));
+    http::async_write(stream_, response_,
+                      beast::bind_front_handler(&Session::OnWrite, shared_from_this(), close));
+  }
+
+  void OnWrite(bool close, beast::error_code error, std::size_t) {
+    if (error) return;
+    if (close) return DoClose();
+    DoRead();
+  }
+
+  void DoClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::response<http::string_body> response_;
+  std::shared_ptr<const HTTPHandler> handler_;
+  HTTPLimits limits_;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(net::io_context& context, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
+           std::function<void(const std::string&)> on_end)
+      : context_(context),
+        acceptor_(net::make_strand(context)),
+        retry_(acceptor_.get_executor()),
+        handler_(std::move(handler)),
+        limits_(limits),
+        on_end_(std::move(on_end)) {}
+
+  void Start(const std::string& host, int port) {
+    const std::string address = host + ":" + std::to_string(port);
+    if (port < 0 || port > 65535) return End("listen tcp " + address + ": invalid port");
+    beast::error_code error;
+    const std::optional<tcp::endpoint> endpoint = Resolve(host, port, error);
+    if (!endpoint)
+      return End("listen tcp " + address + ": lookup " + host + ": " + error.message());
+    const auto step = [&](const char* operation) {
+      if (!error) return false;
+      End("listen tcp " + address + ": " + operation + ": " + error.message());
+      return true;
+    };
+    acceptor_.open(endpoint->protocol(), error);
+    if (step("socket")) return;
+    if (endpoint->protocol() == tcp::v6() && host.empty()) {
+      acceptor_.set_option(net::ip::v6_only(false), error);
+      error = {};
+    }
+    acceptor_.set_option(net::socket_base::reuse_address(true), error);
+    if (step("setsockopt")) return;
+    acceptor_.bind(*endpoint, error);
+    if (step("bind")) return;
+    acceptor_.listen(net::socket_base::max_listen_connections, error);
+    if (step("listen")) return;
+    DoAccept();
+  }
+
+ private:
+  std::optional<tcp::endpoint> Resolve(const std::string& host, int port,
+                                       beast::error_code& error) {
+    const auto port_number = static_cast<unsigned short>(port);
+    if (host.empty()) {
+      // Every interface: IPv6 together with IPv4 where the system has IPv6.
+      tcp::socket probe(context_);
+      beast::error_code no_ipv6;
+      probe.open(tcp::v6(), no_ipv6);
+      return tcp::endpoint(no_ipv6 ? tcp::v4() : tcp::v6(), port_number);
+    }
+    const net::ip::address address = net::ip::make_address(host, error);
+    if (!error) return tcp::endpoint(address, port_number);
+    tcp::resolver resolver(context_);
+    const auto results = resolver.resolve(host, std::to_string(port), error);
+    if (error || results.empty()) return std::nullopt;
+    for (const auto& entry : results) {
+      if (entry.endpoint().address().is_v4()) return entry.endpoint();
+    }
+    return results.begin()->endpoint();
+  }
+
+  void DoAccept() {
+    acceptor_.async_accept(net::make_strand(context_),
+                           beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
+  }
+
+  void OnAccept(beast::error_code error, tcp::socket socket) {
+    if (error == net::error::operation_aborted) return End("accept: " + error.message());
+    if (error) {
+      // Out of descriptors or a connection that died in the queue: wait a
+      // moment and go on accepting, so the listener survives a burst.
+      retry_.expires_after(std::chrono::milliseconds(10));
+      retry_.async_wait([self = shared_from_this()](beast::error_code) { self->DoAccept(); });
+      return;
+    }
+    std::make_shared<Session>(std::move(socket), handler_, limits_)->Run();
+    DoAccept();
+  }
+
+  void End(const std::string& text) {
+    if (on_end_) std::exchange(on_end_, nullptr)(text);
+  }
+
+  net::io_context& context_;
+  tcp::acceptor acceptor_;
+  net::steady_timer retry_;
+  std::shared_ptr<const HTTPHandler> handler_;
+  HTTPLimits limits_;
+  std::function<void(const std::string&)> on_end_;
+};
+
+}  // namespace
+
+void HTTPResponseWriter::SetHeader(std::string name, std::string value) {
+  for (auto& header : headers_) {
+    if (header.first == name) {
+      header.second = std::move(value);
+      return;
+    }
+  }
+  headers_.emplace_back(std::move(name), std::move(value));
+}
+
+std::string CanonicalHeaderName(std::string_view name) {
+  std::string canonical(name);
+  bool upper = true;
+  for (char& c : canonical) {
+    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                : std::tolower(static_cast<unsigned char>(c)));
+    upper = c == '-';
+  }
+  return canonical;
+}
+
+struct HTTPRuntime::State {
+  HTTPLimits limits;
+  net::io_context context;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::vector<std::thread> threads;
+  std::once_flag started;
+};
+
+HTTPRuntime::HTTPRuntime(HTTPLimits limits) : state_(std::make_unique<State>()) {
+  state_->limits = limits;
+}
+
+HTTPRuntime::~HTTPRuntime() {
+  state_->work.reset();
+  state_->context.stop();
+  for (std::thread& thread : state_->threads) thread.join();
+}
+
+void HTTPRuntime::Listen(const std::string& host, int port, HTTPHandler handler,
+                         std::function<void(const std::string&)> on_end) {
+  State& state = *state_;
+  std::call_once(state.started, [&state] {
+    state.work.emplace(state.context.get_executor());
+    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i)
+      state.threads.emplace_back([&state] { state.context.run(); });
+  });
+  auto listener = std::make_shared<Listener>(
+      state.context, std::make_shared<const HTTPHandler>(std::move(handler)), state.limits,
+      std::move(on_end));
+  net::dispatch(state.context, [listener, host, port] { listener->Start(host, port); });
+}
+
+}  // namespace zel::web

@@ -1,0 +1,78 @@
+// The HTTP/1.1 server under the drivers: listeners and connections on one
+// shared pool of threads (Boost.Beast on Asio), with the limits and time-outs
+// that keep slow or hostile clients from exhausting it.
+//
+//   auto runtime = std::make_shared<HTTPRuntime>();
+//   runtime->Listen("127.0.0.1", 8080, handler, [](const std::string& error) { ... });
+//
+// A handler runs on a pool thread, many at once; it must be thread-safe.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zel::web {
+
+struct HTTPRequest {
+  std::string method;  // as sent, e.g. "GET"
+  std::string host;    // the Host header
+  std::string target;  // the request target exactly as received
+};
+
+// What a handler writes: status, headers (setting one replaces it) and body.
+class HTTPResponseWriter {
+ public:
+  void SetHeader(std::string name, std::string value);
+  void WriteHeader(int status) { status_ = status; }
+  void Write(std::string_view bytes) { body_.append(bytes); }
+
+  int status() const { return status_; }
+  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+  std::string& body() { return body_; }
+
+ private:
+  int status_ = 200;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::string body_;
+};
+
+using HTTPHandler = std::function<void(HTTPResponseWriter&, const HTTPRequest&)>;
+
+// Limits of one connection.
+struct HTTPLimits {
+  // Request line and headers together; larger ones get 431.
+  std::size_t header_bytes = 16 * 1024;
+  // Request bodies are never used by the system; larger ones get 413.
+  std::size_t body_bytes = 1024 * 1024;
+  // A client silent this long, idle or mid-request, is disconnected.
+  int read_timeout_seconds = 30;
+};
+
+class HTTPRuntime {
+ public:
+  explicit HTTPRuntime(HTTPLimits limits = {});
+  ~HTTPRuntime();
+  HTTPRuntime(const HTTPRuntime&) = delete;
+  HTTPRuntime& operator=(const HTTPRuntime&) = delete;
+
+  // Starts listening on host:port ("" host: every interface). on_end is
+  // called once, with the error's text, when the listener stops or cannot
+  // listen at all. The pool threads start with the first listener.
+  void Listen(const std::string& host, int port, HTTPHandler handler,
+              std::function<void(const std::string&)> on_end);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// "content-type" -> "Content-Type": the first letter and every letter after
+// "-" upper case, the others lower case.
+std::string CanonicalHeaderName(std::string_view name);
+
+}  // namespace zel::web

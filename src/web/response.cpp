@@ -1,0 +1,11 @@
+#include "web/response.hpp"
+
+#include <cstdint>
+
+namespace zel::web {
+
+util::Dictionary GetDefaultHTTPResponse() {
+  return util::Dictionary{{"ok", false}, {"code", std::int64_t{502}}};
+}
+
+}  // namespace zel::web

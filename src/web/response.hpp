@@ -1,0 +1,13 @@
+// The response dictionary every request ends in: "ok", "code", and once
+// something was served "response" (string or Bytes), "mime" and possibly
+// "options" (extra headers).
+#pragma once
+
+#include "util/value.hpp"
+
+namespace zel::web {
+
+// "ok" false and "code" 502: what a request gets when nobody takes it.
+util::Dictionary GetDefaultHTTPResponse();
+
+}  // namespace zel::web

@@ -1,0 +1,261 @@
+#include "web/routes_manager.hpp"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+
+#include "config/file_system.hpp"
+#include "config/mime.hpp"
+#include "diag/debug.hpp"
+#include "util/lookup.hpp"
+#include "util/patterns.hpp"
+#include "util/text.hpp"
+#include "util/text_form.hpp"
+#include "web/page_conversion.hpp"
+#include "web/response.hpp"
+
+namespace zel::web {
+
+namespace {
+
+const util::Strings kDomainKeys = {"default_routes_domains",
+                                   "default_routes_domain",
+                                   "default_domains",
+                                   "default_domain",
+                                   "domains",
+                                   "domain"};
+const util::Strings kOptionKeys = {"options", "route_options", "routes_options"};
+const util::Strings kRouteKeys = {"default_routes_files", "default_routes", "routes_files",
+                                  "routes"};
+
+// A ".." segment between "/" or "\" separators, or at either end, would
+// climb out of the route's directory.
+bool HasParentSegment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    const std::string_view segment =
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (segment == "..") return true;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Statuses whose answers carry the route's extra headers.
+bool TakesOptions(std::int64_t code) {
+  return (code >= 200 && code <= 299) || code == 301 || code == 302 || code == 304;
+}
+
+std::string EightDigitDate(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &local);
+  return text;
+}
+
+// Whether path is one of the files read as settings or secrets: those are
+// never served, wherever they lie.
+bool IsConfigurationFile(const core::ZelModel& zel, const std::string& path) {
+  if (!zel.Settings) return false;
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  const util::Strings& files = zel.Settings->ConfigurationFiles();
+  return std::find(files.begin(), files.end(), error ? path : canonical.string()) != files.end();
+}
+
+}  // namespace
+
+RoutesManager::RoutesManager(core::ZelModel zel_copy)
+    : zel(std::move(zel_copy)), indexes(default_indexes), nuvel_html_file(default_nuvel_html) {}
+
+std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {
+  auto manager = std::make_shared<RoutesManager>(zel);
+  const auto setting = [&](const util::Strings& keys) {
+    return zel.Settings ? zel.Settings->Get(util::Value(keys), inputs) : util::Value();
+  };
+
+  if (const auto* alternatives = setting({"alternative_domains"}).get_if<util::Dictionary>()) {
+    util::Dictionary suffixes;
+    for (const auto& [domain, suffix] : *alternatives) {
+      suffixes.emplace(domain, util::Get<std::string>(suffix));
+    }
+    manager->alternative_domains = std::move(suffixes);
+  }
+  manager->domains = util::GetStrings(setting(kDomainKeys));
+  manager->nuvel_html_file =
+      util::Get<std::string>(setting({"nuvel_html"}), std::string(default_nuvel_html));
+  manager->public_domain = util::Get<std::string>(setting({"public_domain"}), "localhost");
+
+  std::optional<OptionGroups> groups;
+  if (const auto* configured = setting(kOptionKeys).get_if<util::Dictionary>()) {
+    OptionGroups qualified;
+    for (const auto& [name, headers] : *configured) {
+      if (headers.get_if<util::Dictionary>() != nullptr) qualified.emplace(name, headers);
+    }
+    if (!qualified.empty()) groups = std::move(qualified);
+  }
+  for (const std::string& key : kRouteKeys) {
+    manager->Add(setting({key}), true, groups ? &*groups : nullptr);
+  }
+  return manager;
+}
+
+void RoutesManager::Add(const util::Value& inputs, bool overwrite, const OptionGroups* options) {
+  if (const util::Array* array = inputs.get_if<util::Array>()) {
+    for (const util::Value& element : *array) Add(element, overwrite, options);
+    return;
+  }
+  const std::string* text = inputs.get_if<std::string>();
+  if (text == nullptr) return;
+  RoutesModel route = NewRoutesModel(*text, options);
+  if (route.Ok) {
+    // Equal definitions both stand and are tried in order, so overwrite
+    // never finds a route to replace.
+    route.I = static_cast<int>(routes.size());
+    routes.push_back(std::move(route));
+    return;
+  }
+  if (zel.Request) {
+    zel.Request->LoadJSON(
+        inputs, [&](const util::Value& loaded) { Add(loaded, overwrite, options); }, false);
+  }
+}
+
+std::string RoutesManager::StringVariables(std::string_view text, const util::Value& inputs) const {
+  const util::Dictionary variables = util::GetDictionary(inputs, false);
+  const util::Value variables_value(variables);
+  return util::Patterns.Replace(
+      text, util::Patterns.RE_VIEWS_STRING_VARIABLES,
+      [&](const util::PatternMatch& match) -> std::string {
+        if (!match.Groups[1].empty()) {
+          const auto found = variables.find(match.Groups[1]);
+          return found == variables.end() ? match.Groups[0] : util::ToString(found->second);
+        }
+        const std::string key = util::StringVariables(match.Groups[2], variables_value);
+        if (!zel.I18N) return match.Groups[0];
+        return zel.I18N->Get(util::Value(key), variables_value, match.Groups[0]);
+      });
+}
+
+std::pair<std::string, bool> RoutesManager::GetOwnFullPath(const std::string& subpath,
+                                                           const util::Strings* roots) const {
+  if (config::FileExists(subpath)) return {subpath, true};
+  if (roots != nullptr && zel.Request) {
+    std::string candidate = zel.Request->GetAbsolutePath(subpath, *roots);
+    const bool exists = config::FileExists(candidate);
+    return {std::move(candidate), exists};
+  }
+  return {subpath, false};
+}
+
+std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInterface& request,
+                                                    const util::Dictionary& settings,
+                                                    const util::Strings& paths) const {
+  util::Dictionary response = GetDefaultHTTPResponse();
+  diag::DebugPrint(util::Array{util::Value(domains), util::Value(request.Domain())});
+  const bool accepted =
+      std::find(domains.begin(), domains.end(), request.Domain()) != domains.end() ||
+      std::find(domains.begin(), domains.end(), "") != domains.end();
+  if (!accepted) return {std::move(response), false};
+
+  std::int64_t code = 404;
+  for (const RoutesModel& route : routes) {
+    if (!route.URL) continue;
+    const util::PatternMatch match = util::Patterns.Match(request.URL(), *route.URL);
+    if (!match.Ok) continue;
+    const util::Dictionary variables = route.GetVariables(match.Groups);
+    if (route.Type == kPathRoute) {
+      const auto path = variables.find("path");
+      if (path == variables.end() || path->second.get_if<std::string>() == nullptr) {
+        code = 501;
+      } else if (ServePath(route, variables, request, settings, paths, response)) {
+        code = 200;
+      }
+    } else if (route.Type == kViewRoute) {
+      code = 503;
+    } else {
+      code = 500;
+    }
+    response.insert_or_assign("code", code);
+    if (route.Options && TakesOptions(code)) response.insert_or_assign("options", *route.Options);
+  }
+  return {std::move(response), true};
+}
+
+bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& variables,
+                              const core::RequestModelInterface& request,
+                              const util::Dictionary& settings, const util::Strings& paths,
+                              util::Dictionary& response) const {
+  if (!zel.Request) return false;
+  const std::string& path = *variables.at("path").get_if<std::string>();
+  if (HasParentSegment(path)) return false;
+  const std::string slash = zel.Request->GetSlash();
+  const std::string base = route.Path + slash + path;
+  auto [full, exists] = GetOwnFullPath(base, &paths);
+  for (std::size_t i = 0; !exists && i < indexes.size(); ++i) {
+    std::tie(full, exists) = GetOwnFullPath(base + slash + indexes[i], &paths);
+  }
+  if (!exists || IsConfigurationFile(zel, full)) return false;
+
+  if (full.ends_with(".md")) {
+    ServePage(full, variables, request, settings, paths, response);
+  } else {
+    const std::string mime = config::GetMime(full);
+    util::Bytes data = zel.Request->LoadBinaryFile(full);
+    response.insert_or_assign("ok", true);
+    response.insert_or_assign("mime", mime);
+    if (mime.starts_with("text/")) {
+      response.insert_or_assign("response", std::move(data.data));
+    } else {
+      response.insert_or_assign("response", std::move(data));
+    }
+  }
+  return true;
+}
+
+void RoutesManager::ServePage(const std::string& full, const util::Dictionary& variables,
+                              const core::RequestModelInterface& request,
+                              const util::Dictionary& settings, const util::Strings& paths,
+                              util::Dictionary& response) const {
+  const std::string data = zel.Request->LoadFile(full);
+  auto [html, document_variables] = ConvertPage(zel, data, full);
+  // A document that vanished since it was found is dated today.
+  const auto modified = config::LastDateModified(full);
+  const std::time_t modified_time =
+      std::chrono::system_clock::to_time_t(modified.value_or(std::chrono::system_clock::now()));
+
+  auto [file, found] = GetOwnFullPath(nuvel_html_file, &paths);
+  if (!found) file = GetOwnFullPath(default_nuvel_html, &paths).first;
+
+  util::Dictionary page = variables;
+  page.insert_or_assign("contents", std::move(html));
+  page.insert_or_assign("version", EightDigitDate(modified_time));
+  page.insert_or_assign("request_domain", RequestDomain(request.Domain()));
+  util::AppendInDictionary(page, settings, true);
+  util::AppendInDictionary(page, document_variables, true);
+
+  const auto charset = page.find("charset");
+  response.insert_or_assign("ok", true);
+  response.insert_or_assign(
+      "mime", "text/html;charset=" +
+                  (charset == page.end() ? std::string() : util::ToString(charset->second)));
+  response.insert_or_assign("response",
+                            StringVariables(zel.Request->LoadFile(file), util::Value(page)));
+}
+
+std::string RoutesManager::RequestDomain(const std::string& domain) const {
+  if (alternative_domains) {
+    for (const auto& [public_name, suffix] : *alternative_domains) {
+      if (domain.ends_with(*suffix.get_if<std::string>())) return public_name;
+    }
+  }
+  return public_domain;
+}
+
+}  // namespace zel::web

@@ -1,0 +1,66 @@
+// An application's routes table: the domains it answers for, its routes in
+// order, the page template, and the dispatch of one request to a file or a
+// converted page.
+//
+//   auto routes = NewRoutesManager(zel, definition);
+//   auto [response, done] = routes->Go(request, attributes, paths);
+//
+// Built once at start-up and only read afterwards; Go runs on many request
+// threads at once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/routes_interface.hpp"
+#include "core/zel_model.hpp"
+#include "web/routes_model.hpp"
+
+namespace zel::web {
+
+inline const util::Strings default_indexes = {"index.n.md", "index.md", "index.html", "index.htm"};
+inline constexpr const char* default_nuvel_html = "/HTML/Zel.nuvel.html";
+
+class RoutesManager final : public core::RoutesInterface {
+ public:
+  explicit RoutesManager(core::ZelModel zel);
+
+  // Adds the routes of one source: a definition, JSON text or a JSON file
+  // path naming more of them, or an Array of these.
+  void Add(const util::Value& inputs, bool overwrite, const OptionGroups* options);
+  // Fills "{name}" with the variables and "{{key}}" with translations.
+  std::string StringVariables(std::string_view text, const util::Value& inputs) const;
+  // subpath itself when it is a file, else its place under roots (when
+  // given) and the path driver's roots, and whether that is a file.
+  std::pair<std::string, bool> GetOwnFullPath(const std::string& subpath,
+                                              const util::Strings* roots) const;
+
+  std::pair<util::Dictionary, bool> Go(const core::RequestModelInterface& request,
+                                       const util::Dictionary& settings,
+                                       const util::Strings& paths) const override;
+
+  core::ZelModel zel;
+  util::Strings domains;
+  std::vector<RoutesModel> routes;
+  util::Strings indexes;
+  std::string nuvel_html_file;
+  std::optional<util::Dictionary> alternative_domains;
+  // The public domain name of the site when no alternative domain matches.
+  std::string public_domain;
+
+ private:
+  bool ServePath(const RoutesModel& route, const util::Dictionary& variables,
+                 const core::RequestModelInterface& request, const util::Dictionary& settings,
+                 const util::Strings& paths, util::Dictionary& response) const;
+  void ServePage(const std::string& full, const util::Dictionary& variables,
+                 const core::RequestModelInterface& request, const util::Dictionary& settings,
+                 const util::Strings& paths, util::Dictionary& response) const;
+  std::string RequestDomain(const std::string& domain) const;
+};
+
+std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs);
+
+}  // namespace zel::web
