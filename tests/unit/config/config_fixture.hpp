@@ -15,10 +15,16 @@
 
 #include "config/url_path_driver.hpp"
 #include "core/zel_model.hpp"
+#include "util/json_reader.hpp"
 
 namespace zel::config::test_support {
 
 namespace fs = std::filesystem;
+
+// The value of a JSON text written in a test.
+inline util::Value Json(std::string_view text) {
+  return util::ReadJSON(text).value_or(util::Value("unreadable"));
+}
 
 class ConfigFixture : public ::testing::Test {
  protected:

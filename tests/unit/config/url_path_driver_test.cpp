@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "config_fixture.hpp"
-#include "util/json_reader.hpp"
 
 namespace zel::config {
 namespace {
 
 using test_support::ConfigFixture;
+using test_support::Json;
 using util::Array;
 using util::Dictionary;
 using util::Strings;
 using util::Value;
-
-Value Json(std::string_view text) {
-  return util::ReadJSON(text).value_or(Value("unreadable"));
-}
 
 TEST(URLPathDriverRoots, FromUnixAndDOSExecutablePaths) {
   struct Case {
