@@ -1,0 +1,44 @@
+// The state of one page's conversion: the element ids handed out so far and
+// how deep the conversion has nested. Each top-level `Nuvel::Process` makes
+// one, and included documents share their page's, so ids are unique within
+// a page and pages convert in parallel without a lock.
+//
+//   Conversion conversion;
+//   conversion.Id("Hello World");   // "Hello-World"
+//   conversion.Id("Hello World");   // "Hello-World-2"
+//
+// One conversion belongs to one thread at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "util/value.hpp"
+
+namespace zel::nuvel {
+
+class Conversion {
+ public:
+  // A unique element id made from text: every run of characters other than
+  // ASCII letters and digits becomes "-", one leading (else one trailing)
+  // "-" goes, and a taken id gets the first free suffix "-2", "-3", ...
+  std::string Id(std::string_view _string);
+  // Forgets every id handed out.
+  void ResetIds();
+  const util::Strings& ids_cache() const { return ids_cache_; }
+
+  // Nesting of `Analyse` calls; see Nuvel::kMaxNesting.
+  int depth = 0;
+
+ private:
+  util::Strings ids_cache_;
+  // The same ids, for a lookup that does not grow with the page, and the
+  // next suffix to try for each base: ids are never taken back, so every
+  // suffix below it stays taken.
+  std::unordered_set<std::string> taken_;
+  std::unordered_map<std::string, int> next_suffix_;
+};
+
+}  // namespace zel::nuvel

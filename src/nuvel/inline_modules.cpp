@@ -1,0 +1,145 @@
+#include "nuvel/inline_modules.hpp"
+
+#include <cctype>
+
+#include "nuvel/constants.hpp"
+#include "nuvel/nuvel.hpp"
+
+namespace zel::nuvel {
+
+namespace {
+
+bool WantsHTML(int language) {
+  return (language & NVL.HTML) != 0;
+}
+
+// The label of the check-mark family: group 1 disables, group 2 checks.
+std::string check_html_module(std::string_view label_class, std::string_view input,
+                              std::string_view icon, const PatternMatch& matches, int language) {
+  if (!WantsHTML(language)) return "";
+  std::string html = "<label class=\"nvl-icon ";
+  html += label_class;
+  html += "\"><input type=\"";
+  html += input;
+  html += "\" readonly onclick=\"return false;\"";
+  if (!matches.GetByGroup({1}, "").empty()) html += " disabled";
+  if (!matches.GetByGroup({2}, "").empty()) html += " checked";
+  html += " /><span data-icon=\"";
+  html += icon;
+  html += "\"></span></label>";
+  return html;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
+PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns) {
+  PatternMatch matches = DefaultPatternMethod(data, patterns);
+  if (!matches.Ok) return matches;
+  const std::size_t preceding = matches.Groups[1].size();
+  matches.Groups[0].remove_prefix(preceding);
+  matches.Span[0] += preceding;
+  matches.Groups = {matches.Groups[0], matches.Groups[2]};
+  return matches;
+}
+
+std::string ModuleSpecialCharacters(const PatternMatch& matches, int language, std::string_view) {
+  if (!WantsHTML(language)) return "";
+  return std::string(matches.Groups[1]);
+}
+
+std::string ModuleCheckbox(const PatternMatch& matches, int language, std::string_view) {
+  return check_html_module("checkbox", "checkbox", "checkbox", matches, language);
+}
+
+std::string ModuleRadio(const PatternMatch& matches, int language, std::string_view) {
+  return check_html_module("radio-button", "radio", "radio_button", matches, language);
+}
+
+std::string ModuleTick(const PatternMatch& matches, int language, std::string_view) {
+  return check_html_module("tick", "checkbox", "tick", matches, language);
+}
+
+std::string ModuleColorSample(const PatternMatch& matches, int language, std::string_view) {
+  if (!WantsHTML(language)) return "";
+  const std::string color(matches.GetByGroup({2, 3}, ""));
+  return "<span class=\"nvl-color-sample\" style=\"background-color:" + color + "\" title=\"" +
+         color + "\"><span data-sample=\"" + color + "\"></span><span class=\"color\">" + color +
+         "</span></span>";
+}
+
+std::string ModuleExclude(const PatternMatch& matches, int language, std::string_view) {
+  if (!WantsHTML(language)) return "";
+  return "<span class=\"nvl-excluded\">" + std::string(matches.Groups[1]) + "</span>";
+}
+
+std::string Nuvel::Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
+                        int language, std::string_view path) const {
+  if (!WantsHTML(language)) return "";
+  std::string html = "<";
+  html += tag;
+  html += ">";
+  html += Analyse(conversion, matches.Groups[1], language, NVL.SUBITEM, path);
+  html += "</";
+  html += tag;
+  html += ">";
+  return html;
+}
+
+std::string Nuvel::ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
+                              std::string_view path) const {
+  return Wrap("b", conversion, matches, language, path);
+}
+
+std::string Nuvel::ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
+                                std::string_view path) const {
+  return Wrap("i", conversion, matches, language, path);
+}
+
+std::string Nuvel::ModuleUnderline(Conversion& conversion, const PatternMatch& matches,
+                                   int language, std::string_view path) const {
+  return Wrap("u", conversion, matches, language, path);
+}
+
+std::string Nuvel::ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
+                                std::string_view path) const {
+  return Wrap("del", conversion, matches, language, path);
+}
+
+std::string Nuvel::ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
+                                  std::string_view path) const {
+  return Wrap("code", conversion, matches, language, path);
+}
+
+std::string Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
+                              std::string_view path) const {
+  if (!WantsHTML(language)) return "";
+  const std::string target = Trim(matches.GetByGroup({4, 11, 14}, ""));
+  std::string text = Trim(matches.GetByGroup({2, 13}, ""));
+  if (text.empty()) text = target;
+  const PatternMatch protocol = Patterns.Match(target, Patterns.RE_PROTOCOL);
+  std::string href = target;
+  if (RE2::PartialMatch(target, Patterns.RE_PHONE_NUMBER)) {
+    href = "tel:";
+    for (const char c : target) {
+      if (c != ' ') href += c;
+    }
+  } else if (RE2::PartialMatch(target, Patterns.RE_EMAIL_ADDRESS)) {
+    href = "mailto:" + target;
+  }
+  const std::string window = href.find("://") != std::string::npos ? "blank" : "self";
+  std::string title = Trim(matches.GetByGroup({6, 8, 10}, ""));
+  if (title.empty()) title = text;
+  // Taken from the target before "tel:" or "mailto:": those give "http".
+  const std::string scheme = protocol.Ok ? Lower(protocol.Groups[1]) : "http";
+  return "<a href=\"" + href + "\" target=\"_" + window + "\" title=\"" + title +
+         "\" data-protocol=\"" + scheme + "\">" +
+         Analyse(conversion, text, language, NVL.SUBITEM | NVL.LINKED, path) + "</a>";
+}
+
+}  // namespace zel::nuvel

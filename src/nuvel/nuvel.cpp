@@ -1,0 +1,274 @@
+#include "nuvel/nuvel.hpp"
+
+#include <bitset>
+
+#include "nuvel/inline_modules.hpp"
+#include "nuvel/text.hpp"
+#include "nuvel/utf8.hpp"
+#include "util/patterns.hpp"
+
+namespace zel::nuvel {
+
+namespace {
+
+bool WantsHTML(int language) {
+  return (language & NVL.HTML) != 0;
+}
+
+using PlainModuleMethod = std::string (*)(const PatternMatch&, int, std::string_view);
+
+template <PlainModuleMethod method>
+std::string Plain(const Nuvel&, Conversion&, const PatternMatch& matches, int language,
+                  std::string_view path) {
+  return method(matches, language, path);
+}
+
+struct ModuleRow {
+  std::string_view key;
+  int mode;
+  ModuleMethod method;
+  NVLModulePattern pattern;  // one text and no method: the default pattern method
+  std::string triggers;
+};
+
+constexpr int S = 1;    // NVL.SUBITEM
+constexpr int L = 2;    // NVL.LINKED
+constexpr int RAW = 0;  // NVL.RAW
+
+// The module table. Order matters: at the same starting place the module
+// listed first wins.
+std::vector<ModuleRow> ModuleTable() {
+  const NVLModulePattern bold_or_italic{{}, BoldOrItalicModelMethod};
+  auto with = [](NVLModulePattern pattern, std::string text) {
+    pattern.patterns.push_back(std::move(text));
+    return pattern;
+  };
+  auto single = [](std::string text) { return NVLModulePattern{{std::move(text)}, nullptr}; };
+  std::vector<ModuleRow> rows;
+  rows.push_back({"special_characters", S, Plain<ModuleSpecialCharacters>,
+                  single("\\\\([\\(\\{\\[\\*\\\\])"), "\\"});
+  rows.push_back(
+      {"title", RAW, &Nuvel::ModuleTitle,
+       single("(?m)^(?:(#{1,6})[\\t ]*([^\\r\\n]+)|(={1,6})[\\t ]*([^\\r\\n=]+)={1,6})(?:"
+              "\\n|\\r\\n|\\r){2,}"),
+       "#="});
+  rows.push_back({"list", RAW, &Nuvel::ModuleList,
+                  single("(?mi)^([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*(\\n|\\r\\n|\\r)([\\t "
+                         "]*(([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*)(\\n|\\r\\n|\\r)?)*"),
+                  "-*#+."});
+  rows.push_back({"paragraph", RAW, &Nuvel::ModuleParagraph,
+                  single("(?m)^(([^\\r\\n]+(\\n|\\r\\n|\\r)?)+)"), ""});
+  rows.push_back(
+      {"bold", S | L, &Nuvel::ModuleBold,
+       with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"), "*"});
+  rows.push_back(
+      {"italic", S | L, &Nuvel::ModuleItalic,
+       with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"), "*"});
+  rows.push_back(
+      {"underline", S | L, &Nuvel::ModuleUnderline, single("__(([^_]+|_[^_])+)__"), "_"});
+  rows.push_back({"strike", S | L, &Nuvel::ModuleStrike, single("~~(([^~]+|~[^~])+)~~"), "~"});
+  rows.push_back({"code_item", S | L, &Nuvel::ModuleCodeItem, single("``(([^`]+|`[^`])+)``"), "`"});
+  rows.push_back(
+      {"checkbox", S | L, Plain<ModuleCheckbox>, single("(?i)\\[(?:(\\-)|(x)|( ))\\]"), "["});
+  rows.push_back({"radio", S | L, Plain<ModuleRadio>, single("(?i)\\((?:(\\-)|(x)|( ))\\)"), "("});
+  rows.push_back({"tick", S | L, Plain<ModuleTick>, single("(?i)\\{(?:(w)|(v)|(x))\\}"), "{"});
+  rows.push_back({"color_sample", S | L, Plain<ModuleColorSample>,
+                  single("(?i)\\[{2}((\\#[a-f0-9]{3,8})|color[ \\t]+([^\\[\\]\\t\\r\\n]+))\\]{2}"),
+                  "["});
+  rows.push_back({"exclude", S, Plain<ModuleExclude>,
+                  single("\\[{2}\\!(([^\\]]+|\\][^\\]]|[\\r\\n])*)\\]{2}"), "["});
+  rows.push_back(
+      {"link", S, &Nuvel::ModuleLink,
+       single("(?i)(\\[([^\\[\\]]+)\\])?\\((([^\\(\\) \\t]+)[ \\t]+(\"(([^\\\\\\\\\"]+|\\\\\\\\.|["
+              "\\r\\n]+)*)\"|\\'(([^\\\\\\\\\\']+|\\\\\\\\.|[\\r\\n]+)*)\\'|([^\\(\\)]+)?))[ "
+              "\\t]*\\)|\\[(\\+?[0-9 ]{5,22}|[^ \\]]+)([\\t ]+([^\\]]*))?\\]|([a-z0-9]{3,8}\\:\\/"
+              "{2}[^ \\(\\[\\)\\]>]+|[a-z\\.0-9_\\-]+@[a-z\\.0-9_\\-]+\\.[a-z0-9]+)"),
+       // Bracketed and parenthesised forms, "://" of an address, "@" of an e-mail.
+       "[(:@"});
+  return rows;
+}
+
+// Every fence a block opener can have: three quotes, apostrophes or
+// backticks, each optionally followed by one space.
+std::vector<std::string> Fences() {
+  std::vector<std::string> fences;
+  for (const char mark : {'"', '\'', '`'}) {
+    for (int spaces = 0; spaces < 8; ++spaces) {
+      std::string fence;
+      for (int i = 0; i < 3; ++i) {
+        fence += mark;
+        if ((spaces >> i) & 1) fence += ' ';
+      }
+      fences.push_back(fence);
+    }
+  }
+  return fences;
+}
+
+struct NVLAnalyseItem {
+  const NVLModule* module = nullptr;
+  bool exists = true;
+  std::ptrdiff_t from = -1;
+  std::ptrdiff_t to = -1;
+  PatternMatch matches;
+};
+
+// Whether every match of module is ruled out by the bytes of data.
+bool CannotMatch(const NVLModule& module, const std::bitset<256>& present) {
+  if (module.triggers.empty()) return false;
+  for (const char c : module.triggers) {
+    if (present[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Nuvel NewNuvel() {
+  Nuvel nuvel;
+  for (ModuleRow& row : ModuleTable()) {
+    NVLModule module =
+        row.pattern.method
+            ? NewNVLModule(std::move(row.method), row.mode, row.pattern, std::move(row.triggers))
+            : NewNVLModule(std::move(row.method), row.mode, row.pattern.patterns.front(),
+                           std::move(row.triggers));
+    nuvel.keys.emplace_back(row.key);
+    nuvel.modules.emplace(std::string(row.key), std::move(module));
+  }
+  for (const std::string& key : nuvel.keys) nuvel.ordered_.push_back(&nuvel.modules.at(key));
+  RE2::Options options;
+  options.set_log_errors(false);
+  for (const std::string& fence : Fences()) {
+    auto closer = std::make_unique<const RE2>("(?m)^\\s*" + fence, options);
+    util::CheckPattern(*closer);
+    nuvel.fence_closers_.emplace(fence, std::move(closer));
+  }
+  return nuvel;
+}
+
+ProcessResult Nuvel::Process(std::string_view data, int language, std::string_view path) const {
+  Conversion conversion;
+  return Process(conversion, data, language, path);
+}
+
+ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int language,
+                             std::string_view path) const {
+  ProcessResult result;
+  const std::optional<std::string> valid = ToValidUTF8(data);
+  std::string document(valid ? *valid : data);
+
+  const PatternMatch options = Patterns.Match(document, Patterns.RE_OPTIONS);
+  if (options.Ok) {
+    std::string_view lines = options.Groups[1];
+    while (true) {
+      const PatternMatch option = Patterns.Match(lines, Patterns.RE_OPTION);
+      if (!option.Ok) break;
+      result.variables.insert_or_assign(Trim(option.Groups[1]),
+                                        util::Value(Trim(option.Groups[2])));
+      lines.remove_prefix(option.Span[1]);
+    }
+    document.erase(options.Span[0], options.Span[1] - options.Span[0]);
+  }
+
+  std::string_view remainder = document;
+  while (true) {
+    const PatternMatch mark = Patterns.Match(remainder, Patterns.RE_BLOCK_MARK);
+    if (!mark.Ok) break;
+    result.html.append(remainder.substr(0, mark.Span[0]));
+    const std::string_view fence = mark.Groups[1];
+    const RE2& closer =
+        fence.empty() ? Patterns.RE_BLOCK_MARK : *fence_closers_.find(fence)->second;
+    remainder.remove_prefix(mark.Span[1]);
+    const PatternMatch close = Patterns.Match(remainder, closer);
+    if (!close.Ok) {
+      result.html += build(conversion, remainder, language, path);
+      return result;
+    }
+    result.html += build(conversion, remainder.substr(0, close.Span[0]), language, path);
+    remainder.remove_prefix(close.Span[1]);
+  }
+  result.html.append(remainder);
+  return result;
+}
+
+std::string Nuvel::build(Conversion& conversion, std::string_view data, int language,
+                         std::string_view path) const {
+  if (!WantsHTML(language)) return "";
+  return "<div class=\"nvl nuvel\" data-dictionary-processed=\"false\" "
+         "data-menu-processed=\"false\">" +
+         Analyse(conversion, NVLRemoveDefaultTabulations(data), language, NVL.RAW, path) +
+         "<div class=\"nvl-process-and-loaded\"></div></div>";
+}
+
+std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int language, int mode,
+                           std::string_view path) const {
+  if (conversion.depth >= kMaxNesting) return std::string(data);
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(++d) {}
+    ~DepthGuard() { --depth; }
+  } guard(conversion.depth);
+
+  std::bitset<256> present;
+  for (const char c : data) present.set(static_cast<unsigned char>(c));
+  std::vector<NVLAnalyseItem> items;
+  items.reserve(ordered_.size());
+  for (const NVLModule* module : ordered_) {
+    const bool admitted = mode == NVL.RAW || (module->mode & mode) == mode;
+    if (admitted && !CannotMatch(*module, present)) items.push_back({module});
+  }
+
+  std::string output;
+  std::string_view remainder = data;
+  while (true) {
+    auto best = static_cast<std::ptrdiff_t>(remainder.size());
+    NVLAnalyseItem* selected = nullptr;
+    for (NVLAnalyseItem& item : items) {
+      if (!item.exists) continue;
+      if (item.from < 0) {
+        item.matches = item.module->pattern_method(remainder, item.module->patterns);
+        if (!item.matches.Ok) {
+          item.exists = false;
+          continue;
+        }
+        item.from = static_cast<std::ptrdiff_t>(item.matches.Span[0]);
+        item.to = static_cast<std::ptrdiff_t>(item.matches.Span[1]);
+      }
+      if (item.from < best) {
+        best = item.from;
+        selected = &item;
+      }
+    }
+    if (selected == nullptr) break;
+    output.append(remainder.substr(0, static_cast<std::size_t>(selected->from)));
+    output += selected->module->method(*this, conversion, selected->matches, language, path);
+    const std::ptrdiff_t to = selected->to;
+    for (NVLAnalyseItem& item : items) {
+      if (!item.matches.Ok) continue;
+      item.from -= to;
+      item.to -= to;
+    }
+    remainder.remove_prefix(static_cast<std::size_t>(to));
+  }
+  output.append(remainder);
+  return output;
+}
+
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns) {
+  if (patterns.size() < 2) return PatternMatch();
+  const PatternMatch opening = Patterns.Match(data, *patterns[0]);
+  if (!opening.Ok) return PatternMatch();
+  const std::size_t from = opening.Span[0];
+  const std::size_t a = opening.Span[1];
+  const PatternMatch closing = Patterns.Match(data.substr(a), *patterns[1]);
+  if (!closing.Ok) return PatternMatch();
+  const std::string_view element = data.substr(from, a + closing.Span[1] - from);
+  PatternMatch matches;
+  matches.Ok = true;
+  matches.Groups = {element, opening.Groups[1], data.substr(a, closing.Span[0])};
+  matches.Span = {from, a + closing.Span[1]};
+  matches.String = element;
+  return matches;
+}
+
+}  // namespace zel::nuvel

@@ -1,0 +1,104 @@
+// The Nuvel converter: turns a document written in the Nuvel markup into
+// HTML. The marked blocks of a document are converted by a table of modules,
+// each a pattern and a method for one construct; the text outside the
+// blocks is copied unchanged.
+//
+//   const Nuvel nuvel = NewNuvel();
+//   ProcessResult page = nuvel.Process("```nvl\n# Hi\n\ntext\n```", NVL.HTML, "site/index.md");
+//   page.html;        // "<div class=\"nvl nuvel\" ...><h1 ...>...</div>"
+//   page.variables;   // the options block's "key = value" lines
+//
+// A converter is built once and is read-only afterwards. `Process` keeps all
+// the state of one conversion in a `Conversion` of its own, so one converter
+// serves many threads at once without a lock.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nuvel/constants.hpp"
+#include "nuvel/conversion.hpp"
+#include "nuvel/module.hpp"
+#include "nuvel/patterns.hpp"
+#include "util/value.hpp"
+
+namespace zel::nuvel {
+
+struct ProcessResult {
+  std::string html;
+  util::Dictionary variables;  // every value a string; empty without an options block
+};
+
+class Nuvel {
+ public:
+  // Deepest nesting of conversions inside conversions; deeper text is kept
+  // as written. It stops text such as a megabyte of "*", whose italic marks
+  // nest inside each other, from costing a pass over the text per level and
+  // a stack frame per level.
+  static constexpr int kMaxNesting = 24;
+
+  util::Strings keys;                                     // module keys in table order
+  std::map<std::string, NVLModule, std::less<>> modules;  // the module table
+
+  // A whole document: the options block read and removed, every marked
+  // block converted and wrapped, the rest copied. Bytes that are not valid
+  // UTF-8 become U+FFFD first.
+  ProcessResult Process(std::string_view data, int language, std::string_view path) const;
+  // The same within a running conversion (included documents).
+  ProcessResult Process(Conversion& conversion, std::string_view data, int language,
+                        std::string_view path) const;
+  // The content of one block, converted and wrapped in the outer element.
+  std::string build(Conversion& conversion, std::string_view data, int language,
+                    std::string_view path) const;
+  // data converted by the modules that mode admits: NVL.RAW admits all,
+  // other modes the modules whose mode holds every bit of it.
+  std::string Analyse(Conversion& conversion, std::string_view data, int language, int mode,
+                      std::string_view path) const;
+
+  // Inline marks.
+  std::string ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
+                         std::string_view path) const;
+  std::string ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
+                           std::string_view path) const;
+  std::string ModuleUnderline(Conversion& conversion, const PatternMatch& matches, int language,
+                              std::string_view path) const;
+  std::string ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
+                           std::string_view path) const;
+  std::string ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
+                             std::string_view path) const;
+  std::string ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
+                         std::string_view path) const;
+
+  // Titles, paragraphs and lists.
+  std::string ModuleTitle(Conversion& conversion, const PatternMatch& matches, int language,
+                          std::string_view path) const;
+  std::string ModuleParagraph(Conversion& conversion, const PatternMatch& matches, int language,
+                              std::string_view path) const;
+  std::string ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
+                         std::string_view path) const;
+
+ private:
+  friend Nuvel NewNuvel();
+  Nuvel() = default;
+
+  // "<tag>" + group 1 converted as inline text + "</tag>".
+  std::string Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
+                   int language, std::string_view path) const;
+
+  std::vector<const NVLModule*> ordered_;  // modules in the order of keys
+  // The closing pattern of every fence a block opener can have.
+  std::map<std::string, std::unique_ptr<const RE2>, std::less<>> fence_closers_;
+};
+
+// The converter with its whole module table.
+Nuvel NewNuvel();
+
+// The pattern method for an element written as an opening and a closing
+// tag (patterns[0] and patterns[1]): groups are the element, the opening
+// tag's attribute text and the text between the tags. Tags do not nest.
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns);
+
+}  // namespace zel::nuvel

@@ -1,0 +1,208 @@
+#include "nuvel/patterns.hpp"
+
+#include <string.h>  // memmem: linear-time substring search
+
+#include "nuvel/constants.hpp"
+#include "util/patterns.hpp"
+#include "util/text.hpp"
+
+namespace zel::nuvel {
+
+const PatternsModel Patterns;
+
+namespace {
+
+RE2::Options PatternOptions() {
+  RE2::Options options;
+  options.set_log_errors(false);
+  return options;
+}
+
+std::string BlockMarkPattern() {
+  return "(?mi)^[ \\t]*((\" ?){3}|(\\' ?){3}|(` ?){3})[ \\t]*(nvl|nuvel)|" +
+         std::string(RE_BLOCK_HTML_PATTERN);
+}
+
+// Where needle first occurs in haystack, or npos.
+std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return 0;
+  const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+  if (found == nullptr) return std::string_view::npos;
+  return static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
+}
+
+template <class Emit>
+std::string ReplaceEach(const PatternsModel& model, std::string_view text, const RE2& pattern,
+                        Emit emit) {
+  std::string output;
+  std::string_view remainder = text;
+  while (true) {
+    const PatternMatch match = model.Match(remainder, pattern);
+    if (!match.Ok) break;
+    output.append(remainder.substr(0, match.Span[0]));
+    emit(match, output);
+    remainder.remove_prefix(match.Span[1]);
+    // An empty match would never shrink the remainder; the callers' patterns
+    // never match "", and this keeps a wrong one from hanging.
+    if (match.Span[1] == 0) {
+      if (remainder.empty()) break;
+      output.push_back(remainder.front());
+      remainder.remove_prefix(1);
+    }
+  }
+  output.append(remainder);
+  return output;
+}
+
+}  // namespace
+
+std::string Trim(std::string_view _string) {
+  return util::Trim(_string);
+}
+
+std::string_view PatternMatch::GetByGroup(std::initializer_list<std::size_t> is,
+                                          std::string_view _default) const {
+  for (const std::size_t i : is) {
+    if (i < Groups.size() && !Groups[i].empty()) return Groups[i];
+  }
+  return _default;
+}
+
+PatternsModel::PatternsModel()
+    : RE_BLOCK_HTML("(?mi)" + std::string(RE_BLOCK_HTML_PATTERN), PatternOptions()),
+      RE_BLOCK_MARK(BlockMarkPattern(), PatternOptions()),
+      RE_NEW_LINES("[\\r\\n]+", PatternOptions()),
+      RE_NEW_LINE("\\n|\\r\\n|\\r", PatternOptions()),
+      RE_STARTED_WHITE_SPACES("^[ \\t]*", PatternOptions()),
+      RE_LINES("(?m)^[^\\r\\n]+", PatternOptions()),
+      RE_LIST_LINE("(?mi)^([ \\t]*)(([\\-\\*#\\+]+)|([0-9]+|[a-z]+)\\.)?(.*)$", PatternOptions()),
+      RE_TABLE_LINE(
+          "(?m)^\\|([^\\r\\n\"\\']+|\"([^\"\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\"|\\'([^\\'"
+          "\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\\')*[\\r\\n]*",
+          PatternOptions()),
+      RE_TABLE_ITEM(
+          "(\\|+)(([^\\|\\'\\\"]+|\"([^\"\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\"|\\'([^\\'"
+          "\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\\')*)",
+          PatternOptions()),
+      RE_OPTIONS(
+          "(?im)^`{3}[ \\t]*n(?:vl|uvel)-options[ "
+          "\\t]*(?:\\n|\\r\\n|\\r)((?:[^\\r\\n`]+|[\\r\\n]+|`{"
+          "1,2}[^`])*)`{3}",
+          PatternOptions()),
+      RE_OPTION("(?m)^([^=\\r\\n]+)=([^\\r\\n]*)$", PatternOptions()),
+      RE_EXTENSION("(?:([^\\.\\/\\\\\\\\]+)\\.)?([^\\.\\/\\\\\\\\]+)$", PatternOptions()),
+      RE_CHARACTERS_NO_ID("(?i)[^a-z0-9]+", PatternOptions()),
+      RE_PHONE_NUMBER("^\\+?[0-9 ]{5,22}$", PatternOptions()),
+      RE_EMAIL_ADDRESS("^[a-z\\.0-9_\\-]+@[a-z\\.0-9_\\-]+\\.[a-z0-9]+$", PatternOptions()),
+      RE_CLASS_ATTRIBUTE("(?i)([^a-z0-9_\\-]|^)(class=\")([^\"]+)(\")", PatternOptions()),
+      RE_WHITE_SPACES("[ \\t]+", PatternOptions()),
+      RE_LINE_MARKS("(?i)[\\*#~\\-_]+|\\[[ \\-x]\\]|\\([ \\-x]\\)", PatternOptions()),
+      RE_INTEGER("^[0-9]+$", PatternOptions()),
+      RE_CODE_DOC(
+          "^(\\[([^\\]]+)\\][ \\t]+)?([\\!\\?=\\&\\*]{0,3})(([^\\(\\[\\]\\?\\!]+)([\\:\\.]))([^"
+          "\\(\\.\\:\\[\\]\\=]+)(\\(((.+|[\\r\\n]+)*)\\)|[ \\t]*=[ \\t]*((.+|[\\r\\n]+)*))?",
+          PatternOptions()),
+      RE_CODE_DOC_ARGUMENTS("([\\!\\?\\&\\*]{0,2})([^=]+)[ \\t]+([^=]+)(=(.+))?", PatternOptions()),
+      RE_CODE_DOC_SUBARGUMENTS("<([^<>]+)>|(\"[^\"]*\"|\\'[^\\']*\\')", PatternOptions()),
+      RE_START_WITH_WHITE_SPACES("(?m)^[ \\t]", PatternOptions()),
+      RE_DOMAIN("^[^\\:]+\\:\\/{2}[^\\/]+", PatternOptions()),
+      RE_PROTOCOL("(?i)^([a-z0-9_\\-]+)\\:", PatternOptions()),
+      RE_TRACE_STACK(
+          "[\\n\\r](([^\\.\\(\\s]+|\\..)+)\\([^\\n\\r]+[\\r\\n]+\\s+([^\\:\\s]+)\\:([0-9]+)",
+          PatternOptions()) {
+  for (const RE2* pattern : {&RE_BLOCK_HTML,
+                             &RE_BLOCK_MARK,
+                             &RE_NEW_LINES,
+                             &RE_NEW_LINE,
+                             &RE_STARTED_WHITE_SPACES,
+                             &RE_LINES,
+                             &RE_LIST_LINE,
+                             &RE_TABLE_LINE,
+                             &RE_TABLE_ITEM,
+                             &RE_OPTIONS,
+                             &RE_OPTION,
+                             &RE_EXTENSION,
+                             &RE_CHARACTERS_NO_ID,
+                             &RE_PHONE_NUMBER,
+                             &RE_EMAIL_ADDRESS,
+                             &RE_CLASS_ATTRIBUTE,
+                             &RE_WHITE_SPACES,
+                             &RE_LINE_MARKS,
+                             &RE_INTEGER,
+                             &RE_CODE_DOC,
+                             &RE_CODE_DOC_ARGUMENTS,
+                             &RE_CODE_DOC_SUBARGUMENTS,
+                             &RE_START_WITH_WHITE_SPACES,
+                             &RE_DOMAIN,
+                             &RE_PROTOCOL,
+                             &RE_TRACE_STACK}) {
+    util::CheckPattern(*pattern);
+  }
+}
+
+PatternMatch PatternsModel::GetMatches(std::string_view text,
+                                       std::vector<std::string_view>* groups) const {
+  PatternMatch match;
+  if (groups == nullptr || groups->empty()) return match;
+  const std::string_view whole = groups->front();
+  // When group 0 lies inside text its first occurrence cannot be after it,
+  // so the search stops at its end: no search reads past what RE2 read.
+  std::string_view searched = text;
+  if (whole.data() >= text.data() && whole.data() + whole.size() <= text.data() + text.size()) {
+    searched = text.substr(0, static_cast<std::size_t>(whole.data() - text.data()) + whole.size());
+  }
+  const std::size_t index = FirstOccurrence(searched, whole);
+  if (index == std::string_view::npos) return match;
+  match.String = text;
+  match.Groups = std::move(*groups);
+  match.Span = {index, index + whole.size()};
+  match.Ok = true;
+  return match;
+}
+
+PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern) const {
+  const int count = pattern.NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
+  if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
+                     pieces.data(), count)) {
+    return GetMatches(text, nullptr);
+  }
+  std::vector<std::string_view> groups;
+  groups.reserve(pieces.size());
+  for (const re2::StringPiece& piece : pieces) {
+    // A group that took no part has no data; it reads as "".
+    groups.emplace_back(piece.data() == nullptr ? std::string_view()
+                                                : std::string_view(piece.data(), piece.size()));
+  }
+  return GetMatches(text, &groups);
+}
+
+std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
+                                   const Replacer& new_value) const {
+  return ReplaceEach(*this, text, pattern,
+                     [&new_value](const PatternMatch& match, std::string& out) {
+                       if (new_value) out += new_value(match);
+                     });
+}
+
+std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
+                                   std::string_view new_value) const {
+  return ReplaceEach(*this, text, pattern,
+                     [new_value](const PatternMatch&, std::string& out) { out += new_value; });
+}
+
+std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
+                                   const util::Value& new_value) const {
+  if (const util::Function* function = new_value.get_if<util::Function>();
+      function != nullptr && function->callable) {
+    if (const auto* replacer = std::any_cast<Replacer>(function->callable.get())) {
+      return Replace(text, pattern, *replacer);
+    }
+  }
+  if (const std::string* fixed = new_value.get_if<std::string>()) {
+    return Replace(text, pattern, std::string_view(*fixed));
+  }
+  return Replace(text, pattern, Replacer());
+}
+
+}  // namespace zel::nuvel

@@ -1,0 +1,98 @@
+// The converter's compiled patterns and the match operations built on them.
+//
+//   PatternMatch m = Patterns.Match(text, Patterns.RE_OPTIONS);
+//   if (m.Ok) use(m.Groups[1], m.Span[0], m.Span[1]);
+//   std::string id = Patterns.Replace("a  b", Patterns.RE_CHARACTERS_NO_ID, "-");  // "a-b"
+//
+// Unlike the utilities' record, `Span` holds start and end (exclusive), and
+// the record views the searched text instead of copying it: `String` and
+// `Groups` stay valid only while that text lives. `Span` is where the
+// matched text first occurs in the searched text, which is earlier than the
+// match itself when the same text also stands before it.
+//
+// `Patterns` is built before main and only read afterwards; compiled RE2
+// patterns are safe to use from many threads at once.
+#pragma once
+
+#include <re2/re2.h>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/value.hpp"
+
+namespace zel::nuvel {
+
+struct PatternMatch {
+  std::string_view String;               // the searched text
+  std::vector<std::string_view> Groups;  // group 0, then every capture group ("" when absent)
+  std::array<std::size_t, 2> Span{};     // {start, end} of group 0's first occurrence
+  bool Ok = false;
+
+  // The first non-empty group among the numbers in `is`, in that order;
+  // numbers beyond Groups are skipped.
+  std::string_view GetByGroup(std::initializer_list<std::size_t> is,
+                              std::string_view _default) const;
+};
+
+using Replacer = std::function<std::string(const PatternMatch&)>;
+
+class PatternsModel {
+ public:
+  PatternsModel();
+
+  // The match record for the groups one search found in text (group 0
+  // first); null groups mean the search found nothing.
+  PatternMatch GetMatches(std::string_view text, std::vector<std::string_view>* groups) const;
+  // The leftmost-first match of pattern in text.
+  PatternMatch Match(std::string_view text, const RE2& pattern) const;
+  // Every match, searched again in what is left after the previous one,
+  // replaced by the callback's text or by a fixed text (a Value holding a
+  // Replacer function or a string; any other value drops the matches).
+  // pattern must not match "".
+  std::string Replace(std::string_view text, const RE2& pattern, const Replacer& new_value) const;
+  std::string Replace(std::string_view text, const RE2& pattern, std::string_view new_value) const;
+  std::string Replace(std::string_view text, const RE2& pattern,
+                      const util::Value& new_value) const;
+  std::string Replace(std::string_view text, const RE2& pattern, const char* new_value) const {
+    return Replace(text, pattern, std::string_view(new_value));
+  }
+
+  const RE2 RE_BLOCK_HTML;
+  const RE2 RE_BLOCK_MARK;
+  const RE2 RE_NEW_LINES;
+  const RE2 RE_NEW_LINE;
+  const RE2 RE_STARTED_WHITE_SPACES;
+  const RE2 RE_LINES;
+  const RE2 RE_LIST_LINE;
+  const RE2 RE_TABLE_LINE;
+  const RE2 RE_TABLE_ITEM;
+  const RE2 RE_OPTIONS;
+  const RE2 RE_OPTION;
+  const RE2 RE_EXTENSION;
+  const RE2 RE_CHARACTERS_NO_ID;
+  const RE2 RE_PHONE_NUMBER;
+  const RE2 RE_EMAIL_ADDRESS;
+  const RE2 RE_CLASS_ATTRIBUTE;
+  const RE2 RE_WHITE_SPACES;
+  const RE2 RE_LINE_MARKS;
+  const RE2 RE_INTEGER;
+  const RE2 RE_CODE_DOC;
+  const RE2 RE_CODE_DOC_ARGUMENTS;
+  const RE2 RE_CODE_DOC_SUBARGUMENTS;
+  const RE2 RE_START_WITH_WHITE_SPACES;
+  const RE2 RE_DOMAIN;
+  const RE2 RE_PROTOCOL;
+  const RE2 RE_TRACE_STACK;
+};
+
+extern const PatternsModel Patterns;
+
+// Without leading and trailing spaces, CRs, tabs and LFs.
+std::string Trim(std::string_view _string);
+
+}  // namespace zel::nuvel

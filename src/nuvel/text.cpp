@@ -1,0 +1,107 @@
+#include "nuvel/text.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "nuvel/constants.hpp"
+
+namespace zel::nuvel {
+
+namespace {
+
+bool IsLineBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Placeholders restored with numbers below limit; others become "".
+void Restore(std::string_view text, const util::Strings& fragments, std::size_t limit,
+             std::string& output) {
+  const RE2& pattern = NVL.item_mark.pattern;
+  re2::StringPiece number;
+  re2::StringPiece whole;
+  std::string_view remainder = text;
+  while (true) {
+    re2::StringPiece groups[2];
+    if (!pattern.Match(re2::StringPiece(remainder.data(), remainder.size()), 0, remainder.size(),
+                       RE2::UNANCHORED, groups, 2)) {
+      break;
+    }
+    whole = groups[0];
+    number = groups[1];
+    output.append(remainder.data(), static_cast<std::size_t>(whole.data() - remainder.data()));
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
+    if (error == std::errc() && end == number.data() + number.size() && index < limit) {
+      Restore(fragments[index], fragments, index, output);
+    }
+    remainder.remove_prefix(static_cast<std::size_t>(whole.data() - remainder.data()) +
+                            whole.size());
+  }
+  output.append(remainder);
+}
+
+}  // namespace
+
+std::string FilterHTMLSpecialCharacters(std::string_view _string) {
+  std::string output;
+  output.reserve(_string.size());
+  for (const char c : _string) {
+    if (c == '&' || c == '<' || c == '>') {
+      output += '&';
+      output += NVL.html_special_characters.find(std::string_view(&c, 1))->second;
+      output += ';';
+    } else {
+      output += c;
+    }
+  }
+  return output;
+}
+
+std::string MarkReplace(std::string_view _string, const PatternMatch& matches,
+                        util::Strings& fragments) {
+  if (!matches.Ok) return std::string(_string);
+  std::string output(_string.substr(0, matches.Span[0]));
+  output += NVL.item_mark.from;
+  output += std::to_string(fragments.size());
+  output += NVL.item_mark.to;
+  output += _string.substr(std::min(matches.Span[1], _string.size()));
+  fragments.emplace_back(matches.Groups.front());
+  return output;
+}
+
+std::string RestoreMarks(std::string_view _string, const util::Strings& fragments) {
+  std::string output;
+  Restore(_string, fragments, fragments.size(), output);
+  return output;
+}
+
+std::string NVLRemoveDefaultTabulations(std::string_view data) {
+  std::size_t spaces = data.size();
+  for (std::size_t at = 0; at < data.size();) {
+    if (IsLineBreak(data[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t indentation = 0;
+    while (at + indentation < data.size() &&
+           (data[at + indentation] == ' ' || data[at + indentation] == '\t')) {
+      ++indentation;
+    }
+    spaces = std::min(spaces, indentation);
+    while (at < data.size() && !IsLineBreak(data[at])) ++at;
+  }
+  std::string output;
+  output.reserve(data.size());
+  for (std::size_t at = 0; at < data.size();) {
+    if (IsLineBreak(data[at])) {
+      output += data[at++];
+      continue;
+    }
+    const std::size_t line_start = at;
+    while (at < data.size() && !IsLineBreak(data[at])) ++at;
+    output.append(data.substr(line_start + spaces, at - line_start - spaces));
+  }
+  return output;
+}
+
+}  // namespace zel::nuvel

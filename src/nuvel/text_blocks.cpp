@@ -1,0 +1,159 @@
+#include "nuvel/text_blocks.hpp"
+
+#include <vector>
+
+#include "nuvel/constants.hpp"
+#include "nuvel/nuvel.hpp"
+
+namespace zel::nuvel {
+
+namespace {
+
+bool WantsHTML(int language) {
+  return (language & NVL.HTML) != 0;
+}
+
+// One list line read with RE_LIST_LINE.
+struct ListItem {
+  std::string_view mark;     // with its "." when ordered
+  std::string_view letters;  // digits or letters before the "."
+  bool unordered = false;
+  int separator = 0;
+  std::string text;
+};
+
+std::string OpeningTag(const NVLListLevel& level, const ListItem& item, std::string_view deployed) {
+  std::string tag = "<";
+  tag += level._type;
+  tag += "l class=\"nvl-list\"";
+  tag += list_start(item.unordered, item.mark);
+  tag += deployed;
+  if (!item.unordered && !item.letters.empty() &&
+      LIST_LATIN_MARKS.find(item.letters.front()) != std::string_view::npos) {
+    tag += " type=\"";
+    tag += item.letters.front();
+    tag += "\"";
+  }
+  tag += ">";
+  return tag;
+}
+
+std::string ClosingTags(const NVLListLevel& level) {
+  std::string tags = "</li></";
+  tags += level._type;
+  tags += "l>";
+  return tags;
+}
+
+// The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
+std::vector<std::string_view> NonEmptyLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != '\n' && text[at] != '\r') continue;
+    if (at > start) lines.push_back(text.substr(start, at - start));
+    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
+    start = at + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+NVLListLevel NewNVLListLevel(int separator, char _type, std::string subtype) {
+  return NVLListLevel{separator, _type, std::move(subtype)};
+}
+
+std::string list_start(bool unordered, std::string_view _type) {
+  if (unordered || _type.empty()) return "";
+  const std::string_view number = _type.substr(0, _type.size() - 1);
+  if (!RE2::PartialMatch(re2::StringPiece(number.data(), number.size()), Patterns.RE_INTEGER)) {
+    return "";
+  }
+  return " start=\"" + std::string(number) + "\"";
+}
+
+std::string list_deployed(const NVLListLevel& level, std::string_view last_mark, std::size_t l) {
+  const std::string_view subtype = level.subtype;
+  const bool deployable =
+      l != 0 && (subtype.empty() || subtype == "+" || subtype == "-" || subtype == "+-");
+  if (!deployable) return " data-deployed=\"null\"";
+  const std::string_view deciding = !last_mark.empty() ? last_mark : subtype;
+  if (deciding == "-") return " data-deployed=\"false\" data-list-unprocessed=\"true\"";
+  return " data-deployed=\"true\" data-list-unprocessed=\"true\"";
+}
+
+std::string Nuvel::ModuleTitle(Conversion& conversion, const PatternMatch& matches, int language,
+                               std::string_view path) const {
+  if (!WantsHTML(language)) return "";
+  const std::string level = std::to_string(matches.GetByGroup({1, 3}, "").size());
+  const std::string_view text = matches.GetByGroup({2, 4}, "");
+  const std::string id = conversion.Id(text);
+  return "<h" + level + " class=\"nvl-title\" id=\"" + id + "\" title=\"" + std::string(text) +
+         "\" data-test=\"mimo\"><span>" + Analyse(conversion, text, language, NVL.SUBITEM, path) +
+         "</span></h" + level + ">";
+}
+
+std::string Nuvel::ModuleParagraph(Conversion& conversion, const PatternMatch& matches,
+                                   int language, std::string_view path) const {
+  if (!WantsHTML(language)) return "";
+  return "<p>" + Analyse(conversion, Trim(matches.Groups[0]), language, NVL.SUBITEM, path) + "</p>";
+}
+
+std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
+                              std::string_view path) const {
+  if (!WantsHTML(language)) return "";
+  std::vector<NVLListLevel> levels{NewNVLListLevel(0, 'u', "")};
+  std::string output;
+  std::string last_mark;
+  for (const std::string_view line : NonEmptyLines(matches.Groups[0])) {
+    const PatternMatch read = Patterns.Match(line, Patterns.RE_LIST_LINE);
+    if (!read.Ok) continue;
+    ListItem item;
+    item.mark = read.Groups[2];
+    item.letters = read.Groups[4];
+    item.unordered =
+        !item.mark.empty() && LIST_MARKS.find(item.mark.back()) != std::string_view::npos;
+    // A repeated mark such as "--" sets the depth by its length.
+    item.separator = static_cast<int>(read.Groups[3].size() >= 2 ? read.Groups[3].size()
+                                                                 : read.Groups[1].size());
+    item.text = Trim(Analyse(conversion, read.Groups[5], language, NVL.SUBITEM, path));
+    const bool first = output.empty();
+    if (first && !item.unordered) levels.front()._type = 'o';
+    std::size_t l = levels.size() - 1;
+    NVLListLevel& current = levels.back();
+    if (item.separator == current.separator) {
+      current.subtype = std::string(item.mark);
+      output += first ? OpeningTag(current, item, list_deployed(current, last_mark, l)) : "</li>";
+      output += "<li>";
+      output += item.text;
+    } else if (item.separator > current.separator) {
+      if (first) {
+        // The first item is already nested: the outermost list opens first
+        // so that the tags balance.
+        output += OpeningTag(current, item, list_deployed(current, last_mark, l));
+        output += "<li>";
+      }
+      const std::string deployed = list_deployed(current, last_mark, l + 1);
+      levels.push_back(
+          NewNVLListLevel(item.separator, item.unordered ? 'u' : 'o', std::string(item.mark)));
+      output += OpeningTag(levels.back(), item, deployed);
+      output += "<li>";
+      output += item.text;
+    } else {
+      while (levels.size() > 1 && levels.back().separator > item.separator) {
+        output += ClosingTags(levels.back());
+        levels.pop_back();
+      }
+      output += "</li><li>";
+      output += item.text;
+    }
+    last_mark = std::string(item.mark);
+  }
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    output += ClosingTags(*level);
+  }
+  return output;
+}
+
+}  // namespace zel::nuvel
