@@ -1,8 +1,14 @@
-// The server: no arguments, no environment; configuration comes from files
-// found next to the executable and in the working directory.
-#include <cstdio>
+// The server: no arguments, no environment. Everything comes from the JSON
+// configuration found next to the executable and in the working directory.
+// It serves until every listener it started has stopped.
+#include <memory>
+
+#include "app/zel.hpp"
 
 int main() {
-  std::puts("zel: the web server is not built yet; serving comes with a later change.");
+  auto wait_group = std::make_shared<zel::core::WaitCounter>();
+  // The container stays alive while the listeners serve: it owns their threads.
+  const zel::core::ZelModel zel = zel::app::NewZel(zel::util::Value(), wait_group);
+  wait_group->Wait();
   return 0;
 }
