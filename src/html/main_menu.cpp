@@ -1,5 +1,6 @@
 #include "html/main_menu.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
