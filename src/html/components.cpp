@@ -62,6 +62,7 @@ std::string Components::Set(const ArrayList& items) const {
 
 void Components::Render(const Array& item, std::string& html) const {
   const auto [tag, attributes, children] = GetItem(item);
+  // "built" lets a description use a registry name as a plain tag.
   if (const auto component = items.find(tag);
       component != items.end() &&
       (attributes.is_null() || !util::GetDictionary(attributes, false).contains("built"))) {
@@ -97,9 +98,10 @@ void Components::Render(const Array& item, std::string& html) const {
 Array Components::Image(const Value& inputs) const {
   Dictionary attributes = inputs.get_if<Strings>() != nullptr ? Dictionary{{"sources", inputs}}
                                                               : util::GetDictionary(inputs, false);
-  Strings sources = util::GetStrings(util::GetValue<Value>(
-      Strings{"images", "sources", "image", "source", "src"}, Value(attributes)));
-  const Value classes = util::GetValue<Value>(Strings{"class", "classes"}, Value(attributes));
+  const Value given(attributes);
+  Strings sources = util::GetStrings(
+      util::GetValue<Value>(Strings{"images", "sources", "image", "source", "src"}, given));
+  const Value classes = util::GetValue<Value>(Strings{"class", "classes"}, given);
   AttributesRemove(attributes, {"class", "classes", "status", "data_status", "data_i",
                                 "data_sources", "images", "sources", "image", "source", "src"});
   attributes["class"] = JoinClasses(Array{"image", classes});
