@@ -185,6 +185,8 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
     response.insert_or_assign("code", code);
     if (route.Options && TakesOptions(code)) response.insert_or_assign("options", *route.Options);
   }
+  // An accepted domain whose URL no route matched is not found, not 502.
+  response.insert_or_assign("code", code);
   return {std::move(response), true};
 }
 

@@ -95,7 +95,14 @@ TEST(Lifecycle, NoListenerMeansTheProcessEndsAtOnce) {
   site.Write("Zel.srv.settings.json",
              R"({"http_servers": {"idle": {"host": "127.0.0.1", "autorun": false}}})");
   EXPECT_FALSE(site.Start(Site::FreePort()));
-  EXPECT_EQ(site.WaitForExit(10), -1);  // already reaped by Start
+  EXPECT_EQ(site.WaitForExit(10), 0);
+}
+
+TEST(Lifecycle, NoConfigurationAtAll) {
+  Site site;
+  EXPECT_FALSE(site.Start(Site::FreePort()));
+  EXPECT_EQ(site.WaitForExit(10), 0);
+  EXPECT_EQ(site.Output(), "");
 }
 
 TEST(Lifecycle, ATakenPortStopsOnlyItsListener) {

@@ -94,8 +94,10 @@ bool Site::Start(int port) {
       ::close(fd);
       return true;
     }
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -104,12 +106,14 @@ bool Site::Start(int port) {
 }
 
 int Site::WaitForExit(int seconds) {
+  if (pid_ <= 0) return exit_status_;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return exit_status_;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

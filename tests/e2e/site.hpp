@@ -38,7 +38,8 @@ class Site {
   // Starts the server with the site folder as working directory and waits
   // until port accepts connections; false when it did not come up.
   bool Start(int port);
-  // Waits for the server to end on its own; its exit status, or -1.
+  // Waits for the server to end on its own; its exit status, or -1 when it
+  // is still running or was killed by a signal.
   int WaitForExit(int seconds);
   // Sends a signal to the server.
   void Signal(int signal_number) const;
@@ -61,6 +62,7 @@ class Site {
   std::filesystem::path root_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int exit_status_ = -1;
 };
 
 }  // namespace zel::e2e
