@@ -27,7 +27,7 @@ class Dispatch : public testing::Test {
           "name": "Docs", "charset": "utf-8", "domains": ["alpha", "site-dev", "other"],
           "paths": [")" + root + R"("], "nuvel_html": "/HTML/page.html",
           "alternative_domains": {"public.example": "-dev"},
-          "routes": ["/files /Public", "/pages /Pages", "/view v", "/mod a:b"]
+          "routes": ["/files /Public", "/pages /Pages", "/view v", "/mod a:b", "/root /"]
         }
       }
     })");
@@ -110,11 +110,12 @@ TEST_F(Dispatch, PageVariablesTranslationsAndDocumentOptions) {
 }
 
 TEST_F(Dispatch, SecretsFileRefusedWhereverRouted) {
-  // Only the file read as secrets is protected; a file of the same name
-  // elsewhere is an ordinary file.
+  EXPECT_EQ(site_.Request("/root/Zel.srv.secrets.json", "alpha").status, 404);
+  EXPECT_EQ(site_.Request("/root/Zel.srv.settings.json", "alpha").status, 404);
+  EXPECT_EQ(site_.Request("/root/Public/x.txt", "alpha").status, 200);
+  // Only the files read as settings or secrets are protected; a file of the
+  // same name elsewhere is an ordinary file.
   EXPECT_EQ(site_.Request("/files/Zel.srv.secrets.json", "alpha").status, 200);
-  site_.Write("Zel.srv.settings.json.copy", "");
-  EXPECT_EQ(site_.Request("/pages/../Zel.srv.secrets.json", "alpha").status, 404);
 }
 
 TEST_F(Dispatch, ConcurrentClientsAllGetCompleteAnswers) {
