@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "nuvel/inline_modules.hpp"
+#include "nuvel/nuvel.hpp"
+#include "nuvel_test_support.hpp"
+
+namespace zel::nuvel {
+namespace {
+
+using testing::Block;
+using testing::Converter;
+using testing::Raw;
+
+std::string Html(std::string_view document, int language = NVL.HTML) {
+  return Converter().Process(document, language, "doc.md").html;
+}
+
+TEST(NuvelEngine, ModuleTableOrderAndModes) {
+  const util::Strings expected{
+      "special_characters", "title",   "list",      "paragraph", "bold",  "italic",
+      "underline",          "strike",  "code_item", "checkbox",  "radio", "tick",
+      "color_sample",       "exclude", "link"};
+  EXPECT_EQ(Converter().keys, expected);
+  ASSERT_EQ(Converter().modules.size(), expected.size());
+  EXPECT_EQ(Converter().modules.at("title").mode, NVL.RAW);
+  EXPECT_EQ(Converter().modules.at("bold").mode, NVL.SUBITEM | NVL.LINKED);
+  EXPECT_EQ(Converter().modules.at("link").mode, NVL.SUBITEM);
+  EXPECT_EQ(Converter().modules.at("exclude").mode, NVL.SUBITEM);
+}
+
+TEST(NuvelEngine, TextOutsideBlocksIsCopiedVerbatim) {
+  const std::string document = "# Not converted\n\n**x** <b>&</b>\n";
+  const ProcessResult result = Converter().Process(document, NVL.HTML, "doc.md");
+  EXPECT_EQ(result.html, document);
+  EXPECT_TRUE(result.variables.empty());
+}
+
+TEST(NuvelEngine, FencedAndCommentBlocks) {
+  struct Case {
+    std::string_view name, document;
+  };
+  // The paragraph takes the line break after its last line.
+  const std::string hello = Block("\n<p>Hello</p>");
+  const Case cases[] = {
+      {"fence", "```nvl\nHello\n```\nrest"},
+      {"empty lines before the closer end the block after one break",
+       "```nvl\nHello\n\n\n```\nrest"},
+      {"indented closer", "```nvl\nHello\n   ```\nrest"},
+      {"other fences", "\"\"\"nuvel\nHello\n\"\"\"\nrest"},
+      {"apostrophes, upper case", "'''NVL\nHello\n'''\nrest"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Html(c.document), hello + "\nrest") << c.name;
+  }
+  // "``` nvl" is closed only by a fence followed by a space.
+  EXPECT_EQ(Html("``` nvl\nA\n```\nB\n``` \nrest"), Block("\n<p>A\n```\nB</p>") + "\nrest");
+  EXPECT_EQ(Html("``` nvl\nA\n```\nB"), Block("\n<p>A\n```\nB</p>"));
+  // The rest of the opener's line belongs to the block.
+  EXPECT_EQ(Html("x\n```nvl Hi\n```"), "x\n" + Block("<p>Hi</p>"));
+  // Comment openers: the next opener of any kind closes and is consumed.
+  EXPECT_EQ(Html("a\n<!-- [[nvl]] -->\nB\n<!--[[ Markdown ]]-->\nc"),
+            "a\n" + Block("\n<p>B</p>") + "\nc");
+  EXPECT_EQ(Html("<!-- [[nvl]] -->\nB\n```nvl\nc"), Block("\n<p>B</p>") + "\nc");
+  // A block never closed runs to the end; two blocks convert separately.
+  EXPECT_EQ(Html("```nvl\n# T\n\nx"),
+            Block("\n<h1 class=\"nvl-title\" id=\"T\" title=\"T\" data-test=\"mimo\"><span>T</span>"
+                  "</h1><p>x</p>"));
+  EXPECT_EQ(Html("```nvl\na\n```\n-\n'''nvl\nb\n'''"),
+            Block("\n<p>a</p>") + "\n-\n" + Block("\n<p>b</p>"));
+}
+
+TEST(NuvelEngine, ATitleOnTheLastLineOfAClosedBlockIsNoTitle) {
+  EXPECT_EQ(Html("```nvl\n# A\n\n```"),
+            Block("\n<ol class=\"nvl-list\" data-deployed=\"null\"><li>A</li></ol>"));
+  EXPECT_EQ(Html("```nvl\n= A =\n\n```"), Block("\n<p>= A =</p>"));
+}
+
+TEST(NuvelEngine, BlockContentLosesItsCommonIndentation) {
+  EXPECT_EQ(
+      Html("```nvl\n    - a\n      - b\n```"),
+      Block("\n<ul class=\"nvl-list\" data-deployed=\"null\"><li>a<ul class=\"nvl-list\" "
+            "data-deployed=\"false\" data-list-unprocessed=\"true\"><li>b</li></ul></li></ul>"));
+}
+
+TEST(NuvelEngine, OptionsBlock) {
+  const ProcessResult result = Converter().Process(
+      "```nvl-options\ntitle = Home\nempty=\nno equals sign\ntitle = Again\n a = b = c \n```\n"
+      "text\n```NUVEL-OPTIONS\nx=y\n```",
+      NVL.HTML, "doc.md");
+  EXPECT_EQ(result.variables, (util::Dictionary{{"title", util::Value("Again")},
+                                                {"empty", util::Value("")},
+                                                {"a", util::Value("b = c")}}));
+  // Only the first block is read; the second opens a block whose text starts
+  // with "-OPTIONS", a list item.
+  EXPECT_EQ(result.html, "\ntext\n" + Block("<ul class=\"nvl-list\" data-deployed=\"null\"><li>"
+                                            "OPTIONS</li></ul><p>x=y</p>"));
+  // Without its closing backticks the options block is not one.
+  const ProcessResult open = Converter().Process("```nvl-options\na=b\n", NVL.HTML, "");
+  EXPECT_TRUE(open.variables.empty());
+}
+
+TEST(NuvelEngine, CarriageReturnLineFeedGivesTheSameHtml) {
+  const std::string document =
+      "intro\n```nvl\n# Title\n\nA paragraph\nof two lines with **bold**.\n\n- a\n  + b\n    "
+      "- c\n- d\n\n3. x\n4. y\n\n== Two ==\n\ntext\n```\nend\n";
+  std::string crlf;
+  for (const char c : document) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  std::string html = Html(document);
+  std::string html_crlf = Html(crlf);
+  // The text that stays as written keeps its own line ends.
+  std::erase(html_crlf, '\r');
+  EXPECT_EQ(html_crlf, html);
+}
+
+TEST(NuvelEngine, WithoutTheHtmlBitBlocksGiveNothing) {
+  EXPECT_EQ(Html("a\n```nvl\n# T\n\n**b**\n```\nc", 0), "a\n\nc");
+  Conversion conversion;
+  EXPECT_EQ(Converter().Analyse(conversion, "# T\n\n**b** [x]", 0, NVL.RAW, ""), "");
+}
+
+TEST(NuvelEngine, EarliestMatchWinsAndTiesGoToTheEarlierModule) {
+  // A paragraph swallows a title or a list that follows without an empty line.
+  EXPECT_EQ(Raw("text\n# Title\n\n"), "<p>text\n# Title</p>\n");
+  EXPECT_EQ(Raw("text\n- a\n- b\n"), "<p>text\n- a\n- b</p>");
+  // At the same place a title beats a list, and both beat a paragraph.
+  EXPECT_EQ(Raw("# T\n\n"),
+            "<h1 class=\"nvl-title\" id=\"T\" title=\"T\" data-test=\"mimo\"><span>T</span></h1>");
+  EXPECT_EQ(Raw("- a\n"), "<ul class=\"nvl-list\" data-deployed=\"null\"><li>a</li></ul>");
+  // An escape at the start of a run of lines is emitted before its paragraph.
+  EXPECT_EQ(Raw("\\*a\nb"), "*<p>a\nb</p>");
+  // Check boxes come before links: "[x]" is a box.
+  EXPECT_EQ(testing::Inline("[x]"),
+            "<label class=\"nvl-icon checkbox\"><input type=\"checkbox\" readonly "
+            "onclick=\"return false;\" checked /><span data-icon=\"checkbox\"></span></label>");
+}
+
+TEST(NuvelEngine, ConversionsRunInParallelWithIdsPerPage) {
+  const std::string document = "```nvl\n# Same\n\n# Same\n\ntext **b**\n```";
+  const std::string expected = Html(document);
+  EXPECT_NE(expected.find("id=\"Same-2\""), std::string::npos);
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (std::string& result : results) {
+    threads.emplace_back([&result, &document] {
+      for (int i = 0; i < 50; ++i) result = Html(document);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& result : results) EXPECT_EQ(result, expected);
+}
+
+TEST(NuvelEngine, InvalidUTF8StaysInItsParagraph) {
+  EXPECT_EQ(Html("```nvl\ncaf\xE9 au lait\n```"), Block("\n<p>caf\xEF\xBF\xBD au lait</p>"));
+  EXPECT_EQ(Html("outside \xFF\n"), "outside \xEF\xBF\xBD\n");
+}
+
+TEST(NuvelEngine, DeepNestingIsKeptAsWrittenPastTheLimit) {
+  // Every level of "*...*" is italic inside italic.
+  const std::string stars(4 * 40, '*');
+  const std::string html = Raw(stars);
+  EXPECT_TRUE(html.starts_with("<p><i><i>"));
+  EXPECT_TRUE(html.ends_with("</i></i></p>"));
+  std::size_t levels = 0;
+  for (std::size_t at = html.find("<i>"); at != std::string::npos; at = html.find("<i>", at + 1)) {
+    ++levels;
+  }
+  // The first level of nesting is the paragraph's own text.
+  EXPECT_EQ(levels, static_cast<std::size_t>(Nuvel::kMaxNesting - 1));
+}
+
+TEST(NuvelEngine, PairedTagPatternMethod) {
+  CompiledPatterns patterns;
+  patterns.push_back(std::make_unique<const RE2>("(?i)<code\\-sample\\-block([^>]*)>"));
+  patterns.push_back(std::make_unique<const RE2>("(?i)<\\/code\\-sample\\-block>"));
+  const std::string_view data =
+      "x <CODE-SAMPLE-BLOCK class=\"a\">in</code-sample-block> y </code-sample-block>";
+  const PatternMatch match = PairedTagPatternMethod(data, patterns);
+  ASSERT_TRUE(match.Ok);
+  EXPECT_EQ(match.Groups[0], "<CODE-SAMPLE-BLOCK class=\"a\">in</code-sample-block>");
+  EXPECT_EQ(match.Groups[1], " class=\"a\"");
+  EXPECT_EQ(match.Groups[2], "in");
+  EXPECT_EQ(data.substr(match.Span[0], match.Span[1] - match.Span[0]), match.Groups[0]);
+  EXPECT_FALSE(PairedTagPatternMethod("<code-sample-block>open", patterns).Ok);
+  EXPECT_FALSE(PairedTagPatternMethod("</code-sample-block>", patterns).Ok);
+}
+
+}  // namespace
+}  // namespace zel::nuvel
