@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libre2-dev libboost1.81-dev libboost-json1.81-dev libboost-stacktrace1.81-dev
   libgtest-dev libbenchmark-dev media-types zlib1g-dev
+  chromium chromium-driver fonts-dejavu-core
 )
 
 missing=()
@@ -16,6 +17,12 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+
+# The browser test runs on Node.js with npm; a Node.js installed from
+# elsewhere brings its own npm, and Debian's npm package would clash with it.
+if ! command -v npm > /dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
