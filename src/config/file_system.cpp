@@ -1,5 +1,11 @@
 #include "config/file_system.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,16 +39,31 @@ std::optional<std::chrono::system_clock::time_point> LastDateModified(std::strin
 
 std::optional<std::string> ReadWholeFile(std::string_view path) {
   const std::string name(path);
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return std::nullopt;
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  struct stat info {};
   std::string content;
-  char buffer[1 << 16];
-  std::size_t read = 0;
-  while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-    content.append(buffer, read);
-  // A directory opens but fails its first read; a half-read file is no file.
-  if (std::ferror(file.get())) return std::nullopt;
+  // Read straight into a string of the file's size; a file that grows
+  // meanwhile is read on to its end.
+  if (::fstat(descriptor, &info) == 0 && info.st_size > 0) {
+    content.resize(static_cast<std::size_t>(info.st_size));
+  }
+  std::size_t filled = 0;
+  bool failed = false;
+  while (true) {
+    if (filled == content.size()) content.resize(content.size() + (1 << 16));
+    const ssize_t got = ::read(descriptor, content.data() + filled, content.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // A directory opens but fails its first read; a half-read file is no file.
+      failed = got < 0;
+      break;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(descriptor);
+  if (failed) return std::nullopt;
+  content.resize(filled);
   return content;
 }
 

@@ -1,5 +1,7 @@
 #include "config/url_path_driver.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "config/file_system.hpp"
@@ -49,10 +51,9 @@ std::string URLPathDriver::GetAbsolutePath(std::string_view path,
   const auto found = [&](const std::string& root) -> std::optional<std::string> {
     std::string candidate =
         FixPath(root.empty() ? std::string(path) : root + slash + std::string(path));
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::status(candidate, error)) && !error) {
-      return candidate;
-    }
+    // A plain stat: this runs for every root on every request.
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0) return candidate;
     return std::nullopt;
   };
   for (const util::Strings* list : {&roots, &root_paths}) {
@@ -63,8 +64,23 @@ std::string URLPathDriver::GetAbsolutePath(std::string_view path,
   return std::string(path);
 }
 
+// Every run of "/" and "\\" (RE_SLASH) becomes one slash. Written as a loop:
+// it runs for every root tried on every request, where the pattern engine
+// cost most of the time of a static file.
 std::string URLPathDriver::FixPath(std::string_view path) const {
-  return util::Patterns.Replace(path, util::Patterns.RE_SLASH, util::Value(slash));
+  std::string fixed;
+  fixed.reserve(path.size());
+  bool in_run = false;
+  for (char c : path) {
+    const bool separator = c == '/' || c == '\\';
+    if (!separator) {
+      fixed += c;
+    } else if (!in_run) {
+      fixed += slash;
+    }
+    in_run = separator;
+  }
+  return fixed;
 }
 
 std::string URLPathDriver::GetSlash() const {

@@ -2,7 +2,10 @@
 
 namespace zel::util {
 
-Value::Value(Bytes b) : storage_(std::make_shared<const Bytes>(std::move(b))) {}
+// Bytes are made mutable and held as const, so take_if may move them out
+// once this value is their only holder.
+Value::Value(Bytes b)
+    : storage_(std::shared_ptr<const Bytes>(std::make_shared<Bytes>(std::move(b)))) {}
 Value::Value(Strings s) : storage_(std::make_shared<const Strings>(std::move(s))) {}
 Value::Value(Array a) : storage_(std::make_shared<const Array>(std::move(a))) {}
 Value::Value(Dictionary d) : storage_(std::make_shared<const Dictionary>(std::move(d))) {}

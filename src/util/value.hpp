@@ -107,6 +107,11 @@ class Value {
   template <class T>
   const T* get_if() const;
 
+  // The held string or Bytes for moving out, when this value is its only
+  // holder (a shared Bytes is copied first); nullptr for another kind.
+  template <class T>
+  T* take_if();
+
   // Whether T names one of the kinds above.
   template <class T>
   static constexpr bool is_kind_type =
@@ -140,6 +145,21 @@ const T* Value::get_if() const {
     return held ? held->get() : nullptr;
   } else {
     return std::get_if<T>(&storage_);
+  }
+}
+
+template <class T>
+T* Value::take_if() {
+  static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, Bytes>);
+  if constexpr (std::is_same_v<T, std::string>) {
+    return std::get_if<std::string>(&storage_);
+  } else {
+    auto* held = std::get_if<std::shared_ptr<const Bytes>>(&storage_);
+    if (held == nullptr || !*held) return nullptr;
+    auto owned = held->use_count() == 1 ? std::const_pointer_cast<Bytes>(*held)
+                                        : std::make_shared<Bytes>(**held);
+    *held = owned;
+    return owned.get();
   }
 }
 

@@ -23,12 +23,13 @@ int TruncatedPort(double number) {
 
 }  // namespace
 
-void WriteResponse(const util::Dictionary& response, HTTPResponseWriter& writer) {
+void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
   if (const auto body = response.find("response"); body != response.end()) {
-    if (const std::string* text = body->second.get_if<std::string>()) {
-      writer.Write(*text);
-    } else if (const util::Bytes* bytes = body->second.get_if<util::Bytes>()) {
-      writer.Write(bytes->data);
+    util::Value value = std::move(body->second);
+    if (std::string* text = value.take_if<std::string>()) {
+      writer.body() = std::move(*text);
+    } else if (util::Bytes* bytes = value.take_if<util::Bytes>()) {
+      writer.body() = std::move(bytes->data);
     }
   }
   const auto mime = response.find("mime");
@@ -50,9 +51,7 @@ void WriteResponse(const util::Dictionary& response, HTTPResponseWriter& writer)
 
 void HTTPDriver::listen(HTTPResponseWriter& writer, const HTTPRequest& request) const {
   const RequestModel record = NewRequestModel(request.method, request.host, request.target);
-  const util::Dictionary response =
-      zel.Applications ? zel.Applications->Go(record) : GetDefaultHTTPResponse();
-  WriteResponse(response, writer);
+  WriteResponse(zel.Applications ? zel.Applications->Go(record) : GetDefaultHTTPResponse(), writer);
 }
 
 void HTTPDriver::Run() const {

@@ -37,7 +37,8 @@ inline constexpr int default_http_port = 38080;
 std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value& inputs,
                                           const std::shared_ptr<HTTPRuntime>& runtime);
 
-// Writes a response dictionary as an HTTP answer.
-void WriteResponse(const util::Dictionary& response, HTTPResponseWriter& writer);
+// Writes a response dictionary as an HTTP answer; the body moves into the
+// writer without a copy when it is the dictionary's only holder.
+void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer);
 
 }  // namespace zel::web

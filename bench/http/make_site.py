@@ -1,0 +1,44 @@
+"""Writes the benchmark site: settings, a 20 KB static HTML file, a 20 KB
+Nuvel page and its template."""
+import json
+import sys
+
+site, port = sys.argv[1], int(sys.argv[2])
+
+settings = {
+    "http_servers": {"bench": {"host": "127.0.0.1", "port": port}},
+    "applications": {
+        "bench": {
+            "name": "Bench",
+            "domains": [""],
+            "paths": [site],
+            "nuvel_html": "/HTML/page.html",
+            "routes": ["/static /Public", "/ /Pages"],
+        }
+    },
+}
+with open(f"{site}/Zel.srv.settings.json", "w") as out:
+    json.dump(settings, out)
+
+paragraph = ("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+             "tempor incididunt ut labore et dolore magna aliqua. ")
+html = "<!doctype html><html><body>\n"
+while len(html) < 20 * 1024:
+    html += f"<p>{paragraph}</p>\n"
+with open(f"{site}/Public/page.html", "w") as out:
+    out.write(html + "</body></html>\n")
+
+document = "```nvl-options\ntitle = Bench\n```\n```nvl\n"
+section = 0
+while len(document) < 20 * 1024:
+    section += 1
+    document += (f"# Section {section}\n\n{paragraph}with **bold** and *italic* "
+                 f"and `code` and [a link](https://example.org/{section}).\n\n"
+                 f"- first item\n- second item\n-- nested item\n\n")
+document += "```\n"
+with open(f"{site}/Pages/page.n.md", "w") as out:
+    out.write(document)
+
+with open(f"{site}/HTML/page.html", "w") as out:
+    out.write("<!doctype html><html><head><title>{title}</title></head>"
+              "<body>{contents}<footer>{project} {version}</footer></body></html>\n")

@@ -1,0 +1,32 @@
+#include "util/value.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zel::util {
+namespace {
+
+TEST(Value, TakingBytesNeverChangesAnotherHolder) {
+  Value original(Bytes{"payload"});
+  Value copy = original;
+  Bytes* taken = copy.take_if<Bytes>();
+  ASSERT_NE(taken, nullptr);
+  const std::string moved = std::move(taken->data);
+  EXPECT_EQ(moved, "payload");
+  EXPECT_EQ(original.get_if<Bytes>()->data, "payload");
+
+  Value alone(Bytes{"mine"});
+  const Bytes* before = alone.get_if<Bytes>();
+  EXPECT_EQ(alone.take_if<Bytes>(), before);  // sole holder: no copy
+  EXPECT_EQ(Value("text").take_if<Bytes>(), nullptr);
+}
+
+TEST(Value, KindsCompareDeeply) {
+  EXPECT_EQ(Value(Array{1.0, "a"}), Value(Array{1.0, "a"}));
+  EXPECT_NE(Value(Array{"a"}), Value(Strings{"a"}));
+  EXPECT_NE(Value(1.0), Value(std::int64_t{1}));
+  EXPECT_NE(Value(1.0f), Value(1.0));
+  EXPECT_EQ(Value(MakeReference(Value(2))), Value(MakeReference(Value(2))));
+}
+
+}  // namespace
+}  // namespace zel::util
