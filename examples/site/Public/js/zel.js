@@ -84,9 +84,9 @@
 
   // The text for a key in the chosen language, then in the default one;
   // null when neither has it, so that the server's text stays.
-  function translate(key) {
+  function translate(key, wanted = i18n.language) {
     const name = KEY_ALIASES[key] || key;
-    for (const language of [i18n.language, DEFAULT_LANGUAGE]) {
+    for (const language of [wanted, DEFAULT_LANGUAGE]) {
       const value = (i18n.sentences[language] || {})[name];
       if (typeof value === 'string') return value;
       if (Array.isArray(value) && value.every((item) => typeof item === 'string')) {
@@ -101,14 +101,37 @@
       Object.prototype.hasOwnProperty.call(variables, name) ? String(variables[name]) : whole);
   }
 
-  // data-i18n names the key; the title follows the translation, and so does
-  // the text unless data-i18n-without="true" says the element's content is
-  // something else (a value, or children with translations of their own).
+  // data-i18n names the key. The title follows the translation; so does the
+  // text, when it is a label: the key itself, the title, or the default
+  // language's text. Other contents (a value, an argument's default, the
+  // children of data-i18n-without="true") stay. The decision is taken once,
+  // on the server's text, so that switching languages back and forth works.
+  const labels = new WeakMap();
+
+  function isLabel(element, variables) {
+    if (!labels.has(element)) {
+      const text = element.textContent.trim();
+      let original = translate(element.dataset.i18n, DEFAULT_LANGUAGE);
+      if (original !== null && variables) original = fillVariables(original, variables);
+      labels.set(element, element.dataset.i18nWithout !== 'true' && element.children.length === 0 &&
+        (text === element.dataset.i18n || text === element.getAttribute('title') || text === original));
+    }
+    return labels.get(element);
+  }
+
+  // An element this script writes itself, showing the text of a key.
+  function createLabel(tag, attributes, key, fallback) {
+    const element = create(tag, { ...attributes, 'data-i18n': key }, translate(key) || fallback);
+    labels.set(element, true);
+    return element;
+  }
+
   function applyTranslations(scope = document) {
     for (const element of scope.querySelectorAll('[data-i18n]')) {
       let text = translate(element.dataset.i18n);
       if (text === null) continue;
       const variables = readJSONAttribute(element.dataset.i18nVariables);
+      const label = isLabel(element, variables);
       if (variables) {
         // The badge carries the reserved-rights sentence already in the
         // server's language; it is translated again like the rest.
@@ -120,9 +143,7 @@
       }
       if (element.hasAttribute('title')) element.title = text;
       if (element.hasAttribute('alt')) element.setAttribute('alt', text);
-      if (element.dataset.i18nWithout !== 'true' && element.children.length === 0) {
-        element.textContent = text;
-      }
+      if (label) element.textContent = text;
       // A licence badge shows its name in a text span of its own.
       const badgeText = element.matches('.license') && element.querySelector(':scope > .text');
       if (badgeText) badgeText.textContent = text;
@@ -299,8 +320,7 @@
 
     const data = block.querySelector('ul.data');
     if (data) {
-      const button = create('button', { type: 'button', class: 'copy', 'data-i18n': 'copy' },
-        translate('copy') || 'Copy');
+      const button = createLabel('button', { type: 'button', class: 'copy' }, 'copy', 'Copy');
       button.addEventListener('click', () => {
         copyText(text).then(() => {
           button.textContent = translate('copied') || 'Copied';
@@ -403,7 +423,7 @@
       const icon = head.querySelector('[data-icon]');
       if (icon && !head.querySelector('.quote-type-name')) {
         const type = icon.dataset.icon;
-        head.append(create('span', { class: 'quote-type-name', 'data-i18n': type },
+        head.append(createLabel('span', { class: 'quote-type-name' }, type,
           type.charAt(0).toUpperCase() + type.slice(1)));
       }
     }
@@ -458,7 +478,7 @@
     const aside = document.querySelector('.page-aside');
     if (aside && entries.length >= 2) {
       const menu = create('nav', { class: 'page-menu' });
-      menu.append(create('h2', { 'data-i18n': 'on_this_page' }, translate('on_this_page') || 'On this page'));
+      menu.append(createLabel('h2', {}, 'on_this_page', 'On this page'));
       const list = create('ul');
       for (const title of entries) {
         const item = create('li', { 'data-level': title.tagName.slice(1) });
@@ -479,21 +499,26 @@
   // with the source, then the result. Source and result are framed together:
   // the result runs up to the next section title, the next source or the
   // end of the block. Without this script both simply follow each other.
+  const EXAMPLE_SOURCE = '.nvl-code-block[data-type="nuvel"]';
+
   function setUpExamples() {
-    for (const source of document.querySelectorAll('.nvl-code-block[data-type="nuvel"]')) {
+    for (const source of document.querySelectorAll(EXAMPLE_SOURCE)) {
       const parts = [];
       for (let next = source.nextElementSibling; next; next = next.nextElementSibling) {
-        const isBoundary = next.matches('.nvl-code-block[data-type="nuvel"], .nvl-process-and-loaded');
+        const isBoundary = next.matches(`${EXAMPLE_SOURCE}, .nvl-process-and-loaded`);
         // A result may itself be a section title (the guide shows titles too).
         const isSection = /^H[12]$/.test(next.tagName) && parts.length > 0;
-        if (isBoundary || isSection) break;
+        // A paragraph right before the next source introduces that one.
+        const isIntroduction = next.tagName === 'P' && parts.length > 0 &&
+          next.nextElementSibling?.matches(EXAMPLE_SOURCE);
+        if (isBoundary || isSection || isIntroduction) break;
         parts.push(next);
       }
       const figure = create('figure', { class: 'nvl-example' });
       const sourcePane = create('div', { class: 'source' });
       const resultPane = create('div', { class: 'result' });
-      sourcePane.append(create('span', { class: 'label', 'data-i18n': 'source' }, 'Source'));
-      resultPane.append(create('span', { class: 'label', 'data-i18n': 'result' }, 'Result'));
+      sourcePane.append(createLabel('span', { class: 'label' }, 'source', 'Source'));
+      resultPane.append(createLabel('span', { class: 'label' }, 'result', 'Result'));
       source.before(figure);
       sourcePane.append(source);
       resultPane.append(...parts);
