@@ -1,7 +1,9 @@
 // Browser test of the example site: starts the built server in a temporary
 // copy of examples/site on a free 127.0.0.1 port, drives Debian's chromium
 // (headless, fresh profile) through every page reachable from the home page,
-// and checks that the page script brings the converter's HTML to life.
+// and checks that the page script brings the converter's HTML to life: lazy
+// images and their fallback, folding lists, code sample tabs, the language
+// switch; last it saves a screenshot of the home page.
 //
 //   node site.test.mjs [--update-screenshot]
 //
@@ -37,6 +39,7 @@ const CHROMIUM_ARGUMENTS = [
 const BADGE_HOSTS = ['www.gnu.org', 'i.creativecommons.org'];
 const BADGE_STAND_IN = '<svg xmlns="http://www.w3.org/2000/svg" width="88" height="31">' +
   '<rect width="88" height="31" rx="3" fill="#555"/></svg>';
+const FALLBACK_PAGE = 'browser-test-fallback.n.md';
 const MAX_PAGES = 100;
 const SERVER_START_MS = 15000;
 const READY_MS = 15000;
@@ -92,6 +95,11 @@ function copySite(port) {
     server.port = port;
   }
   fs.writeFileSync(settingsFile, JSON.stringify(settings, null, 2));
+  // A page that no link leads to, whose image must fall back to its second
+  // source: the first one does not exist.
+  fs.writeFileSync(path.join(folder, 'Pages', FALLBACK_PAGE),
+    '```nvl-options\ntitle = Fallback\n```\n\n```nvl\n' +
+    '((!image "/images/missing.svg /images/harbour.svg" "A boat"))\n```\n');
   return folder;
 }
 
@@ -256,6 +264,43 @@ async function main() {
         expect(shown.index === '0', `data-i is ${shown.index}`);
         expect(problems.length === 0, problems.join('\n'));
       } finally {
+        await page.close();
+      }
+    });
+
+    await check('a lazy image falls back to its next source', async () => {
+      const { page, problems } = await openPage(context, `${origin}/${FALLBACK_PAGE}`);
+      try {
+        const host = page.locator('.emd-image').first();
+        await page.waitForFunction((element) => element.dataset.status === 'loaded',
+          await host.elementHandle(), { timeout: READY_MS });
+        const shown = await host.locator('img[data-sources]').evaluate((element) => ({
+          source: element.currentSrc, index: element.dataset.i,
+        }));
+        expect(new URL(shown.source).pathname === '/images/harbour.svg', `the image shows ${shown.source}`);
+        expect(shown.index === '1', `data-i is ${shown.index}`);
+        const unexpected = problems.filter((problem) => !problem.includes('404') && !problem.includes('missing.svg'));
+        expect(unexpected.length === 0, unexpected.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('the interface switches to the second language', async () => {
+      const { page, problems } = await openPage(context, `${origin}/guide/code.n.md`);
+      try {
+        const home = page.locator('nav.main-menu span[data-i18n="home"]');
+        expect(await home.textContent() === 'Home', 'the menu is not in English at first');
+        await page.locator('.language-switch button[data-language="spanish"]').click();
+        expect(await home.textContent() === 'Inicio', `the menu label reads ${await home.textContent()}`);
+        expect(await page.locator('html').getAttribute('lang') === 'es', 'the page language is not "es"');
+        const copyright = await page.locator('.license.copyright').textContent();
+        expect(copyright.includes('Todos los derechos reservados.'), `the copyright reads ${copyright}`);
+        await page.locator('.language-switch button[data-language="english"]').click();
+        expect(await home.textContent() === 'Home', 'the menu does not come back to English');
+        expect(problems.length === 0, problems.join('\n'));
+      } finally {
+        await page.evaluate(() => localStorage.clear());
         await page.close();
       }
     });
