@@ -43,6 +43,11 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
       }
     }
   }
+  if (const auto modified = response.find("modified"); modified != response.end()) {
+    if (const auto* seconds = modified->second.get_if<std::int64_t>()) {
+      writer.SetFileModified(*seconds);
+    }
+  }
   const auto code = response.find("code");
   const std::int64_t* status =
       code == response.end() ? nullptr : code->second.get_if<std::int64_t>();

@@ -1,5 +1,7 @@
 #include "web/http_server.hpp"
 
+#include "web/http_refinements.hpp"
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -85,8 +87,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Handle(http::request<http::string_body> request) {
-    HTTPRequest call{std::string(request.method_string()), std::string(request[http::field::host]),
-                     std::string(request.target())};
+    HTTPRequest call{std::string(request.method_string()),
+                     std::string(request[http::field::host]),
+                     std::string(request.target()),
+                     {}};
+    for (const auto& field : request) {
+      call.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
     HTTPResponseWriter writer;
     try {
       (*handler_)(writer, call);
@@ -94,6 +101,7 @@ class Session : public std::enable_shared_from_this<Session> {
       writer = HTTPResponseWriter();
       writer.WriteHeader(500);
     }
+    RefineAnswer(call, writer);
     response_ = {};
     const int status = writer.status();
     response_.result(status >= 100 && status <= 999 ? static_cast<unsigned>(status) : 500u);
@@ -224,6 +232,35 @@ class Listener : public std::enable_shared_from_this<Listener> {
 };
 
 }  // namespace
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string_view HTTPRequest::Header(std::string_view name) const {
+  for (const auto& [field, value] : headers) {
+    if (SameName(field, name)) return value;
+  }
+  return {};
+}
+
+const std::string* HTTPResponseWriter::FindHeader(std::string_view name) const {
+  for (const auto& [field, value] : headers_) {
+    if (SameName(field, name)) return &value;
+  }
+  return nullptr;
+}
+
+void HTTPResponseWriter::RemoveHeader(std::string_view name) {
+  std::erase_if(headers_, [name](const auto& header) { return SameName(header.first, name); });
+}
 
 void HTTPResponseWriter::SetHeader(std::string name, std::string value) {
   for (auto& header : headers_) {

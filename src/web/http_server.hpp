@@ -8,9 +8,11 @@
 // A handler runs on a pool thread, many at once; it must be thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,6 +24,10 @@ struct HTTPRequest {
   std::string method;  // as sent, e.g. "GET"
   std::string host;    // the Host header
   std::string target;  // the request target exactly as received
+  std::vector<std::pair<std::string, std::string>> headers;  // as received
+
+  // The first header of that name (any letter case); "" when absent.
+  std::string_view Header(std::string_view name) const;
 };
 
 // What a handler writes: status, headers (setting one replaces it) and body.
@@ -31,6 +37,14 @@ class HTTPResponseWriter {
   void WriteHeader(int status) { status_ = status; }
   void Write(std::string_view bytes) { body_.append(bytes); }
 
+  // The modification time of the file being served, which makes the answer
+  // one of a file: it then gets Last-Modified and answers ranges.
+  void SetFileModified(std::int64_t seconds) { file_modified_ = seconds; }
+  const std::optional<std::int64_t>& file_modified() const { return file_modified_; }
+  // The value of a header set so far, or nullptr.
+  const std::string* FindHeader(std::string_view name) const;
+  void RemoveHeader(std::string_view name);
+
   int status() const { return status_; }
   const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
   std::string& body() { return body_; }
@@ -39,6 +53,7 @@ class HTTPResponseWriter {
   int status_ = 200;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
+  std::optional<std::int64_t> file_modified_;
 };
 
 using HTTPHandler = std::function<void(HTTPResponseWriter&, const HTTPRequest&)>;

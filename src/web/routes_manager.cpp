@@ -212,6 +212,11 @@ bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& 
     util::Bytes data = zel.Request->LoadBinaryFile(full);
     response.insert_or_assign("ok", true);
     response.insert_or_assign("mime", mime);
+    // Lets the HTTP layer answer validators and ranges for this file.
+    if (const auto modified = config::LastDateModified(full)) {
+      response.insert_or_assign("modified",
+                                std::int64_t{std::chrono::system_clock::to_time_t(*modified)});
+    }
     if (mime.starts_with("text/")) {
       response.insert_or_assign("response", std::move(data.data));
     } else {

@@ -1,0 +1,227 @@
+#include "web/http_refinements.hpp"
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace zel::web {
+
+namespace {
+
+// FNV-1a: fast, and the same for the same bytes in every process.
+std::uint64_t Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string ETagOf(std::string_view body) {
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"",
+                static_cast<unsigned long long>(Fingerprint(body)));
+  return text;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// If-None-Match uses the weak comparison: "W/" prefixes do not count.
+bool MatchesAnyTag(std::string_view list, const std::string& tag) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    std::string_view item = TrimBlanks(list.substr(start, comma - start));
+    if (item == "*") return true;
+    if (item.starts_with("W/")) item.remove_prefix(2);
+    if (item == tag) return true;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool Compressible(std::string_view content_type) {
+  const std::string type = LowerCase(content_type);
+  return type.starts_with("text/") || type.starts_with("application/javascript") ||
+         type.starts_with("application/json") || type.starts_with("application/xml") ||
+         type.starts_with("image/svg+xml") || type.find("+xml") != std::string::npos ||
+         type.find("+json") != std::string::npos;
+}
+
+// Whether Accept-Encoding admits gzip: named (or "*") without q=0.
+bool AcceptsGzip(std::string_view accept) {
+  std::size_t start = 0;
+  while (start <= accept.size()) {
+    const std::size_t comma = accept.find(',', start);
+    const std::string item = LowerCase(TrimBlanks(accept.substr(start, comma - start)));
+    const std::size_t semicolon = item.find(';');
+    const std::string_view coding = TrimBlanks(std::string_view(item).substr(0, semicolon));
+    if (coding == "gzip" || coding == "*") {
+      std::string_view parameters =
+          semicolon == std::string::npos ? "" : std::string_view(item).substr(semicolon + 1);
+      parameters = TrimBlanks(parameters);
+      const bool refused = parameters.starts_with("q=") &&
+                           parameters.substr(2).find_first_not_of("0.") == std::string_view::npos;
+      return !refused;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+std::optional<std::string> Gzip(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+struct ByteRange {
+  std::size_t first = 0;
+  std::size_t last = 0;  // inclusive
+};
+
+enum class RangeOutcome { kIgnore, kUnsatisfiable, kRange };
+
+// One "bytes=first-last", "bytes=first-" or "bytes=-suffix" range; several
+// ranges, other units and malformed headers are ignored (the whole file is
+// sent), as a server may.
+RangeOutcome ParseRange(std::string_view header, std::size_t size, ByteRange& range) {
+  header = TrimBlanks(header);
+  if (!header.starts_with("bytes=")) return RangeOutcome::kIgnore;
+  std::string_view spec = TrimBlanks(header.substr(6));
+  if (spec.find(',') != std::string_view::npos) return RangeOutcome::kIgnore;
+  const std::size_t dash = spec.find('-');
+  if (dash == std::string_view::npos) return RangeOutcome::kIgnore;
+  const std::string_view first_text = TrimBlanks(spec.substr(0, dash));
+  const std::string_view last_text = TrimBlanks(spec.substr(dash + 1));
+  const auto number = [](std::string_view text, std::size_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  };
+  std::size_t first = 0;
+  std::size_t last = 0;
+  if (first_text.empty()) {
+    std::size_t suffix = 0;
+    if (!number(last_text, suffix)) return RangeOutcome::kIgnore;
+    if (suffix == 0 || size == 0) return RangeOutcome::kUnsatisfiable;
+    range = {size - std::min(suffix, size), size - 1};
+    return RangeOutcome::kRange;
+  }
+  if (!number(first_text, first)) return RangeOutcome::kIgnore;
+  if (last_text.empty()) {
+    last = size == 0 ? 0 : size - 1;
+  } else if (!number(last_text, last) || last < first) {
+    return RangeOutcome::kIgnore;
+  }
+  if (first >= size) return RangeOutcome::kUnsatisfiable;
+  range = {first, std::min(last, size - 1)};
+  return RangeOutcome::kRange;
+}
+
+void NotModified(HTTPResponseWriter& writer) {
+  writer.WriteHeader(304);
+  writer.body().clear();
+  writer.RemoveHeader("Content-Type");
+}
+
+}  // namespace
+
+std::string HTTPDate(std::int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  char text[40];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  return text;
+}
+
+std::optional<std::int64_t> ParseHTTPDate(std::string_view text) {
+  std::tm utc{};
+  const std::string copy(TrimBlanks(text));
+  const char* end = strptime(copy.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  if (end == nullptr || *end != '\0') return std::nullopt;
+  return static_cast<std::int64_t>(timegm(&utc));
+}
+
+void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer) {
+  if (writer.status() != 200) return;
+  const bool is_file = writer.file_modified().has_value();
+  const std::string* content_type = writer.FindHeader("Content-Type");
+  const std::size_t size = writer.body().size();
+  const std::string identity = ETagOf(writer.body());
+
+  ByteRange range;
+  RangeOutcome ranged = RangeOutcome::kIgnore;
+  const std::string_view if_range = TrimBlanks(request.Header("If-Range"));
+  if (is_file && !request.Header("Range").empty() && (if_range.empty() || if_range == identity)) {
+    ranged = ParseRange(request.Header("Range"), size, range);
+  }
+  const bool compressible =
+      size >= kCompressFromBytes && content_type != nullptr && Compressible(*content_type);
+  const bool gzip = ranged == RangeOutcome::kIgnore && compressible &&
+                    AcceptsGzip(request.Header("Accept-Encoding"));
+  // Each encoding of the same bytes is a representation of its own.
+  std::string tag = identity;
+  if (gzip) tag.insert(tag.size() - 1, "-gzip");
+
+  writer.SetHeader("Etag", tag);
+  if (compressible) writer.SetHeader("Vary", "Accept-Encoding");
+  if (is_file) {
+    writer.SetHeader("Last-Modified", HTTPDate(*writer.file_modified()));
+    writer.SetHeader("Accept-Ranges", "bytes");
+  }
+
+  const std::string_view if_none_match = request.Header("If-None-Match");
+  if (!if_none_match.empty()) {
+    if (MatchesAnyTag(if_none_match, tag)) return NotModified(writer);
+  } else if (is_file && !request.Header("If-Modified-Since").empty()) {
+    const auto since = ParseHTTPDate(request.Header("If-Modified-Since"));
+    if (since && *writer.file_modified() <= *since) return NotModified(writer);
+  }
+
+  if (ranged == RangeOutcome::kUnsatisfiable) {
+    writer.WriteHeader(416);
+    writer.body().clear();
+    writer.SetHeader("Content-Range", "bytes */" + std::to_string(size));
+  } else if (ranged == RangeOutcome::kRange) {
+    writer.WriteHeader(206);
+    writer.SetHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                          std::to_string(range.last) + "/" + std::to_string(size));
+    writer.body() = writer.body().substr(range.first, range.last - range.first + 1);
+  } else if (gzip) {
+    if (auto compressed = Gzip(writer.body())) {
+      writer.body() = std::move(*compressed);
+      writer.SetHeader("Content-Encoding", "gzip");
+    } else {
+      writer.SetHeader("Etag", identity);
+    }
+  }
+}
+
+}  // namespace zel::web

@@ -1,0 +1,28 @@
+// What HTTP clients expect of a page server beyond the plain answer, applied
+// to every answer after the handler wrote it and only when the client asks:
+//
+// - validators: a strong ETag from the bytes served, Last-Modified for
+//   files; If-None-Match and If-Modified-Since answered with 304;
+// - ranges of files ("Range: bytes=..."): 206 with Content-Range, 416 when
+//   unsatisfiable, Accept-Ranges on every file;
+// - gzip for text answers of at least 1 KiB when the client accepts it, with
+//   Vary: Accept-Encoding; never for images, audio, video or ranges.
+//
+// An answer whose client asks for none of these goes out unchanged, apart
+// from the validator and Accept-Ranges headers.
+#pragma once
+
+#include "web/http_server.hpp"
+
+namespace zel::web {
+
+void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer);
+
+// "Tue, 15 Dec 2026 02:18:17 GMT"; and back (nullopt when unreadable).
+std::string HTTPDate(std::int64_t seconds);
+std::optional<std::int64_t> ParseHTTPDate(std::string_view text);
+
+// Smallest answer worth compressing.
+inline constexpr std::size_t kCompressFromBytes = 1024;
+
+}  // namespace zel::web
