@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -43,10 +44,75 @@ bool ValidHeaderName(std::string_view name) {
   return true;
 }
 
+class Session;
+class Listener;
+
+// Knows every live connection and listener, so that a shutdown can close
+// the listeners, let requests in progress finish, and tell when they have.
+class Tracker {
+ public:
+  explicit Tracker(net::io_context& context)
+      : grace_timer_(std::make_unique<net::steady_timer>(context)) {}
+
+  void SessionStarted() {
+    std::lock_guard lock(mutex_);
+    ++active_;
+  }
+  void SessionEnded();
+  void AddSession(const std::shared_ptr<Session>& session);
+  void AddListener(const std::shared_ptr<Listener>& listener);
+  bool stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+  }
+  // Calls done once no connection is active any more, or the grace time of
+  // the shutdown has run out, whichever comes first.
+  void WhenDrained(std::function<void()> done);
+  // Closes the listeners and idle connections; busy ones close after their
+  // answer.
+  void Shutdown(std::chrono::seconds grace);
+  // Drops the timer while its context still exists.
+  void Release() {
+    std::lock_guard lock(mutex_);
+    grace_timer_.reset();
+  }
+
+ private:
+  void Drained();
+
+  mutable std::mutex mutex_;
+  bool stopping_ = false;
+  bool drained_ = false;
+  int active_ = 0;
+  std::vector<std::weak_ptr<Session>> sessions_;
+  std::vector<std::weak_ptr<Listener>> listeners_;
+  std::vector<std::function<void()>> waiting_;
+  std::unique_ptr<net::steady_timer> grace_timer_;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits)
-      : stream_(std::move(socket)), handler_(std::move(handler)), limits_(limits) {}
+  Session(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
+          std::shared_ptr<Tracker> tracker)
+      : stream_(std::move(socket)),
+        handler_(std::move(handler)),
+        limits_(limits),
+        tracker_(std::move(tracker)) {
+    tracker_->SessionStarted();
+  }
+  ~Session() { tracker_->SessionEnded(); }
+
+  // On shutdown: an idle connection closes now, a busy one after its answer.
+  void Stop() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      self->stopping_ = true;
+      if (self->reading_) {
+        beast::error_code ignored;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        self->stream_.socket().close(ignored);
+      }
+    });
+  }
 
   void Run() {
     net::dispatch(stream_.get_executor(),
@@ -55,6 +121,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void DoRead() {
+    if (stopping_) return DoClose();
+    reading_ = true;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
     parser_->body_limit(limits_.body_bytes);
@@ -64,6 +132,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRead(beast::error_code error, std::size_t) {
+    reading_ = false;
+    if (stopping_ || error == net::error::operation_aborted) return DoClose();
     if (error == http::error::end_of_stream || error == beast::error::timeout ||
         error == net::error::connection_reset || error == net::error::eof) {
       return DoClose();
@@ -109,11 +179,12 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& [name, value] : writer.headers()) {
       if (ValidHeaderName(name)) response_.set(name, SingleLine(value));
     }
-    response_.keep_alive(request.keep_alive());
+    const bool keep_alive = request.keep_alive() && !stopping_;
+    response_.keep_alive(keep_alive);
     response_.body() = std::move(writer.body());
     response_.prepare_payload();
     if (request.method() == http::verb::head) response_.body().clear();
-    Send(!request.keep_alive());
+    Send(!keep_alive);
   }
 
   void Send(bool close) {
@@ -124,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void OnWrite(bool close, beast::error_code error, std::size_t) {
     if (error) return;
-    if (close) return DoClose();
+    if (close || stopping_) return DoClose();
     DoRead();
   }
 
@@ -139,13 +210,17 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<http::string_body> response_;
   std::shared_ptr<const HTTPHandler> handler_;
   HTTPLimits limits_;
+  std::shared_ptr<Tracker> tracker_;
+  bool reading_ = false;   // waiting for a request: safe to close on shutdown
+  bool stopping_ = false;  // the server is shutting down
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(net::io_context& context, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
-           std::function<void(const std::string&)> on_end)
-      : context_(context),
+           std::function<void(const std::string&)> on_end, std::shared_ptr<Tracker> tracker)
+      : tracker_(std::move(tracker)),
+        context_(context),
         acceptor_(net::make_strand(context)),
         retry_(acceptor_.get_executor()),
         handler_(std::move(handler)),
@@ -179,6 +254,14 @@ class Listener : public std::enable_shared_from_this<Listener> {
     DoAccept();
   }
 
+  // Stops accepting (on shutdown).
+  void Close() {
+    net::dispatch(acceptor_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ignored;
+      self->acceptor_.close(ignored);
+    });
+  }
+
  private:
   std::optional<tcp::endpoint> Resolve(const std::string& host, int port,
                                        beast::error_code& error) {
@@ -207,6 +290,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   void OnAccept(beast::error_code error, tcp::socket socket) {
+    if (tracker_->stopping()) {
+      // A closed server ends its listener once the answers in progress are out.
+      tracker_->WhenDrained([self = shared_from_this()] { self->End("http: Server closed"); });
+      return;
+    }
     if (error == net::error::operation_aborted) return End("accept: " + error.message());
     if (error) {
       // Out of descriptors or a connection that died in the queue: wait a
@@ -215,7 +303,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
       retry_.async_wait([self = shared_from_this()](beast::error_code) { self->DoAccept(); });
       return;
     }
-    std::make_shared<Session>(std::move(socket), handler_, limits_)->Run();
+    auto session = std::make_shared<Session>(std::move(socket), handler_, limits_, tracker_);
+    tracker_->AddSession(session);
+    session->Run();
     DoAccept();
   }
 
@@ -223,6 +313,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     if (on_end_) std::exchange(on_end_, nullptr)(text);
   }
 
+  std::shared_ptr<Tracker> tracker_;
   net::io_context& context_;
   tcp::acceptor acceptor_;
   net::steady_timer retry_;
@@ -230,6 +321,78 @@ class Listener : public std::enable_shared_from_this<Listener> {
   HTTPLimits limits_;
   std::function<void(const std::string&)> on_end_;
 };
+
+void Tracker::SessionEnded() {
+  bool now_drained = false;
+  {
+    std::lock_guard lock(mutex_);
+    --active_;
+    now_drained = stopping_ && active_ == 0;
+  }
+  if (now_drained) Drained();
+}
+
+void Tracker::AddSession(const std::shared_ptr<Session>& session) {
+  std::lock_guard lock(mutex_);
+  // Forget connections that have ended before the list doubles.
+  if (sessions_.size() >= 64 && sessions_.size() >= 2 * static_cast<std::size_t>(active_)) {
+    std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+  }
+  sessions_.push_back(session);
+}
+
+void Tracker::AddListener(const std::shared_ptr<Listener>& listener) {
+  std::lock_guard lock(mutex_);
+  listeners_.push_back(listener);
+}
+
+void Tracker::WhenDrained(std::function<void()> done) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!drained_ && active_ > 0) {
+      waiting_.push_back(std::move(done));
+      return;
+    }
+  }
+  done();
+}
+
+void Tracker::Drained() {
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    drained_ = true;
+    waiting.swap(waiting_);
+  }
+  for (auto& done : waiting) done();
+}
+
+void Tracker::Shutdown(std::chrono::seconds grace) {
+  std::vector<std::weak_ptr<Session>> sessions;
+  std::vector<std::weak_ptr<Listener>> listeners;
+  bool idle = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    sessions = sessions_;
+    listeners = listeners_;
+    idle = active_ == 0;
+    if (grace_timer_) {
+      grace_timer_->expires_after(grace);
+      grace_timer_->async_wait([this](beast::error_code error) {
+        if (!error) Drained();
+      });
+    }
+  }
+  for (const auto& weak : listeners) {
+    if (auto listener = weak.lock()) listener->Close();
+  }
+  for (const auto& weak : sessions) {
+    if (auto session = weak.lock()) session->Stop();
+  }
+  if (idle) Drained();
+}
 
 }  // namespace
 
@@ -283,9 +446,14 @@ std::string CanonicalHeaderName(std::string_view name) {
   return canonical;
 }
 
+// How long a shutdown waits for the answers in progress.
+constexpr std::chrono::seconds kShutdownGrace{10};
+
 struct HTTPRuntime::State {
   HTTPLimits limits;
   net::io_context context;
+  std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>(context);
+  std::optional<net::signal_set> signals;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
   std::vector<std::thread> threads;
   std::once_flag started;
@@ -299,20 +467,29 @@ HTTPRuntime::~HTTPRuntime() {
   state_->work.reset();
   state_->context.stop();
   for (std::thread& thread : state_->threads) thread.join();
+  state_->signals.reset();
+  state_->tracker->Release();
 }
 
 void HTTPRuntime::Listen(const std::string& host, int port, HTTPHandler handler,
                          std::function<void(const std::string&)> on_end) {
   State& state = *state_;
   std::call_once(state.started, [&state] {
+    // SIGTERM or SIGINT: stop accepting, finish what is in progress, end.
+    state.signals.emplace(state.context, SIGINT, SIGTERM);
+    state.signals->async_wait([tracker = state.tracker](beast::error_code error, int) {
+      if (!error) tracker->Shutdown(kShutdownGrace);
+    });
     state.work.emplace(state.context.get_executor());
     const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = 0; i < count; ++i) {
       state.threads.emplace_back([&state] { state.context.run(); });
+    }
   });
   auto listener = std::make_shared<Listener>(
       state.context, std::make_shared<const HTTPHandler>(std::move(handler)), state.limits,
-      std::move(on_end));
+      std::move(on_end), state.tracker);
+  state.tracker->AddListener(listener);
   net::dispatch(state.context, [listener, host, port] { listener->Start(host, port); });
 }
 
