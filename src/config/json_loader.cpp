@@ -1,10 +1,12 @@
 #include "config/json_loader.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "config/file_system.hpp"
+#include "diag/debug.hpp"
 #include "util/json_reader.hpp"
 
 namespace zel::config {
@@ -53,9 +55,19 @@ class Walk {
     const std::string file = ResolvedFile(found);
     // A file whose documents name it again would otherwise be read forever.
     if (std::find(open_files_.begin(), open_files_.end(), file) != open_files_.end()) return;
-    if (on_file_ && FileExists(found)) on_file_(file);
-    std::optional<util::Value> parsed = util::ReadJSON(driver_.LoadFile(path));
-    if (!parsed) return;
+    const bool exists = FileExists(found);
+    if (on_file_ && exists) on_file_(file);
+    util::JSONError error;
+    std::optional<util::Value> parsed = util::ReadJSON(driver_.LoadFile(path), &error);
+    if (!parsed) {
+      // The file still contributes nothing; this line tells its author why.
+      if (exists) {
+        diag::DebugPrint("configuration file ", file, " cannot be read as JSON: ", error.message,
+                         " (line ", static_cast<std::int64_t>(error.line), ", column ",
+                         static_cast<std::int64_t>(error.column), ")");
+      }
+      return;
+    }
     open_files_.push_back(file);
     Load(*parsed);
     open_files_.pop_back();

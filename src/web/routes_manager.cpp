@@ -91,6 +91,7 @@ std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::
   manager->nuvel_html_file =
       util::Get<std::string>(setting({"nuvel_html"}), std::string(default_nuvel_html));
   manager->public_domain = util::Get<std::string>(setting({"public_domain"}), "localhost");
+  manager->not_found = util::Get<std::string>(setting({"not_found"}));
 
   std::optional<OptionGroups> groups;
   if (const auto* configured = setting(kOptionKeys).get_if<util::Dictionary>()) {
@@ -121,10 +122,17 @@ void RoutesManager::Add(const util::Value& inputs, bool overwrite, const OptionG
     routes.push_back(std::move(route));
     return;
   }
+  bool loaded_any = false;
   if (zel.Request) {
     zel.Request->LoadJSON(
-        inputs, [&](const util::Value& loaded) { Add(loaded, overwrite, options); }, false);
+        inputs,
+        [&](const util::Value& loaded) {
+          loaded_any = true;
+          Add(loaded, overwrite, options);
+        },
+        false);
   }
+  if (!loaded_any) diag::DebugPrint("route definition not understood: ", *text);
 }
 
 std::string RoutesManager::StringVariables(std::string_view text, const util::Value& inputs) const {
@@ -187,6 +195,13 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   }
   // An accepted domain whose URL no route matched is not found, not 502.
   response.insert_or_assign("code", code);
+  if (code == 404 && !not_found.empty()) {
+    // The application's own not-found page, still with status 404.
+    const auto [full, exists] = GetOwnFullPath(not_found, &paths);
+    if (exists && !IsConfigurationFile(zel, full)) {
+      ServeFound(full, {}, request, settings, paths, response);
+    }
+  }
   return {std::move(response), true};
 }
 
@@ -205,25 +220,32 @@ bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& 
   }
   if (!exists || IsConfigurationFile(zel, full)) return false;
 
+  ServeFound(full, variables, request, settings, paths, response);
+  return true;
+}
+
+void RoutesManager::ServeFound(const std::string& full, const util::Dictionary& variables,
+                               const core::RequestModelInterface& request,
+                               const util::Dictionary& settings, const util::Strings& paths,
+                               util::Dictionary& response) const {
   if (full.ends_with(".md")) {
     ServePage(full, variables, request, settings, paths, response);
-  } else {
-    const std::string mime = config::GetMime(full);
-    util::Bytes data = zel.Request->LoadBinaryFile(full);
-    response.insert_or_assign("ok", true);
-    response.insert_or_assign("mime", mime);
-    // Lets the HTTP layer answer validators and ranges for this file.
-    if (const auto modified = config::LastDateModified(full)) {
-      response.insert_or_assign("modified",
-                                std::int64_t{std::chrono::system_clock::to_time_t(*modified)});
-    }
-    if (mime.starts_with("text/")) {
-      response.insert_or_assign("response", std::move(data.data));
-    } else {
-      response.insert_or_assign("response", std::move(data));
-    }
+    return;
   }
-  return true;
+  const std::string mime = config::GetMime(full);
+  util::Bytes data = zel.Request->LoadBinaryFile(full);
+  response.insert_or_assign("ok", true);
+  response.insert_or_assign("mime", mime);
+  // Lets the HTTP layer answer validators and ranges for this file.
+  if (const auto modified = config::LastDateModified(full)) {
+    response.insert_or_assign("modified",
+                              std::int64_t{std::chrono::system_clock::to_time_t(*modified)});
+  }
+  if (mime.starts_with("text/")) {
+    response.insert_or_assign("response", std::move(data.data));
+  } else {
+    response.insert_or_assign("response", std::move(data));
+  }
 }
 
 void RoutesManager::ServePage(const std::string& full, const util::Dictionary& variables,

@@ -50,11 +50,17 @@ class RoutesManager final : public core::RoutesInterface {
   std::optional<util::Dictionary> alternative_domains;
   // The public domain name of the site when no alternative domain matches.
   std::string public_domain;
+  // A document or file answered, with status 404, when nothing else answers.
+  std::string not_found;
 
  private:
   bool ServePath(const RoutesModel& route, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
                  const util::Strings& paths, util::Dictionary& response) const;
+  // A file found for a request: a page when its name ends in ".md".
+  void ServeFound(const std::string& full, const util::Dictionary& variables,
+                  const core::RequestModelInterface& request, const util::Dictionary& settings,
+                  const util::Strings& paths, util::Dictionary& response) const;
   void ServePage(const std::string& full, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
                  const util::Strings& paths, util::Dictionary& response) const;
