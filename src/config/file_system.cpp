@@ -51,11 +51,24 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   std::size_t filled = 0;
   bool failed = false;
   while (true) {
-    if (filled == content.size()) content.resize(content.size() + (1 << 16));
+    if (filled == content.size()) {
+      // The expected size is read: look for more with a small probe, so the
+      // usual file costs no growth of the string.
+      char probe[4096];
+      const ssize_t extra = ::read(descriptor, probe, sizeof probe);
+      if (extra < 0 && errno == EINTR) continue;
+      if (extra <= 0) {
+        // A directory opens but fails its first read; a half-read file is no file.
+        failed = extra < 0;
+        break;
+      }
+      content.append(probe, static_cast<std::size_t>(extra));
+      filled = content.size();
+      continue;
+    }
     const ssize_t got = ::read(descriptor, content.data() + filled, content.size() - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      // A directory opens but fails its first read; a half-read file is no file.
       failed = got < 0;
       break;
     }

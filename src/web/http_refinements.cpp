@@ -5,25 +5,18 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 namespace zel::web {
 
 namespace {
 
-// FNV-1a: fast, and the same for the same bytes in every process.
-std::uint64_t Fingerprint(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 std::string ETagOf(std::string_view body) {
   char text[24];
+  // The library's string hash reads eight bytes at a step and is the same
+  // for the same bytes within one build of the server.
   std::snprintf(text, sizeof text, "\"%016llx\"",
-                static_cast<unsigned long long>(Fingerprint(body)));
+                static_cast<unsigned long long>(std::hash<std::string_view>{}(body)));
   return text;
 }
 
