@@ -237,7 +237,11 @@ async function main() {
         }
       };
       walk(path.join(siteSource, 'Pages'), '/');
-      const missing = pages.filter((page) => !visited.has(page));
+      // The not-found page answers missing addresses; no link needs to lead there.
+      const applications = JSON.parse(fs.readFileSync(path.join(siteSource, 'JSON', 'Zel.applications.json'), 'utf8'));
+      const notFound = Object.values(applications).map((application) =>
+        String(application.not_found || '').replace(/^\/Pages/, ''));
+      const missing = pages.filter((page) => !visited.has(page) && !notFound.includes(page));
       expect(missing.length === 0, `not linked from any page: ${missing.join(', ')}`);
     });
     await check('nothing but the licence badges is asked from outside 127.0.0.1', async () => {
@@ -301,6 +305,19 @@ async function main() {
         expect(problems.length === 0, problems.join('\n'));
       } finally {
         await page.evaluate(() => localStorage.clear());
+        await page.close();
+      }
+    });
+
+    await check('a missing page answers 404 with the site\'s own page', async () => {
+      const page = await context.newPage();
+      try {
+        const response = await page.goto(`${origin}/no/such/page`);
+        expect(response.status() === 404, `status ${response.status()}`);
+        await page.waitForSelector('html[data-zel-ready="true"]', { timeout: READY_MS, state: 'attached' });
+        const title = await page.locator('h1.nvl-title').textContent();
+        expect(title.trim().startsWith('Page not found'), `the page says ${title}`);
+      } finally {
         await page.close();
       }
     });
