@@ -31,6 +31,10 @@ class Conversion {
 
   // Nesting of `Analyse` calls; see Nuvel::kMaxNesting.
   int depth = 0;
+  // The files whose content is being included, outermost first, headed by
+  // the page itself ("" when it is no file): an include that comes back to
+  // one of them, or goes too deep, would never end.
+  util::Strings includes;
 
  private:
   util::Strings ids_cache_;

@@ -3,6 +3,7 @@
 #include <bitset>
 
 #include "nuvel/inline_modules.hpp"
+#include "nuvel/presentation_links.hpp"
 #include "nuvel/text.hpp"
 #include "nuvel/utf8.hpp"
 #include "util/patterns.hpp"
@@ -56,6 +57,44 @@ std::vector<ModuleRow> ModuleTable() {
                   single("(?mi)^([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*(\\n|\\r\\n|\\r)([\\t "
                          "]*(([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*)(\\n|\\r\\n|\\r)?)*"),
                   "-*#+."});
+  rows.push_back({"code_block", RAW, &Nuvel::ModuleCodeBlock,
+                  single("(?m)^(?:\"{3}([^\\r\\n]*)((?:[^\"]+|[\\r\\n]+|\"{1,2}[^\"])*)\"{3}|\" \" "
+                         "\"([^\\r\\n]*)((?:[^\"]+|[\\r\\n]|\"[^ ]|(\" ){1,2}[^\"])*)\" \" "
+                         "\"|'{3}([^\\r\\n]*)((?:[^']+|[\\r\\n]+|'{1,2}[^'])*)'{3}|' ' "
+                         "'([^\\r\\n]*)((?:[^']+|[\\r\\n]|'[^ ]|(' ){1,2}[^'])*)' ' "
+                         "'|`{3}([^\\r\\n]*)((?:[^`]+|[\\r\\n]+|`{1,2}[^`])*)`{3}|` ` "
+                         "`([^\\r\\n]*)((?:[^`]+|[\\r\\n]|`[^ ]|(` ){1,2}[^`])*)` ` `)"),
+                  "\"'`"});
+  rows.push_back(
+      {"table", RAW, &Nuvel::ModuleTable,
+       single(
+           "(?m)^\\[\\|([^\\r\\n]*)[\\r\\n]+((^\\|([^\\]]([^\\r\\n\"\\']|\"([^\"\\\\\\\\]+|"
+           "\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\"|\\'([^\\'\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)"
+           "*\\')*)?[\\r\\n]+)*)^\\|\\]"),
+       "["});
+  rows.push_back(
+      {"quote", RAW, &Nuvel::ModuleQuote,
+       single("(?m)^>[ \\t]*(\\[\\![\\t ]*([^\\] \\t]+)([ \\t]+([^\\]]+))?\\])?(([^\\r\\n]+("
+              "\\r\\n|[\\r\\n])?)*)"),
+       ">"});
+  rows.push_back({"include", RAW, &Nuvel::ModuleInclude,
+                  single("(?m)^\\[{2}include[ \\t]+([^\\]]+)\\]{2}"), "["});
+  rows.push_back(
+      {"media", S | L, &Nuvel::ModuleMedia,
+       single(
+           "(?i)\\({2}\\!(image|icon|video|audio|sound|picture)[ \\t]+(\"(([^\"]+|[\\r\\n]+))\"|"
+           "\\'(([^\\']+|[\\r\\n]+))\\'|([^ \\t\\)]+))([ \\t]*|[ \\t]+(\"(([^\\\\\\\\\"]+|\\\\\\\\."
+           "|[\\r\\n]+)*)\"|\\'(([^\\\\\\\\\\']+|\\\\\\\\.|[\\r\\n]+)*)\\'|([^\\)]+)))\\){2}"),
+       "("});
+  rows.push_back({"code_doc", RAW, &Nuvel::ModuleCodeDoc,
+                  single("(?m)^\\[{2}@(([^\\]]+|\\][^\\]])+)\\]{2}"), "["});
+  rows.push_back({"presentation_links", RAW, Plain<ModulePresentationLinks>,
+                  single("(?m)^\\[{2}\"{3}(([^\"]+|[\\r\\n]+|\"{1,2}[^\"])*)\"{3}\\]{2}"), "["});
+  rows.push_back(
+      {"code_sample_block", RAW, &Nuvel::ModuleCodeSampleBlock,
+       NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
+                        PairedTagPatternMethod},
+       "<"});
   rows.push_back({"paragraph", RAW, &Nuvel::ModuleParagraph,
                   single("(?m)^(([^\\r\\n]+(\\n|\\r\\n|\\r)?)+)"), ""});
   rows.push_back(

@@ -80,6 +80,26 @@ class Nuvel {
   std::string ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
                          std::string_view path) const;
 
+  // Tables and quotes.
+  std::string ModuleTable(Conversion& conversion, const PatternMatch& matches, int language,
+                          std::string_view path) const;
+  std::string ModuleQuote(Conversion& conversion, const PatternMatch& matches, int language,
+                          std::string_view path) const;
+
+  // Code blocks, code sample blocks and code documentation.
+  std::string ModuleCodeBlock(Conversion& conversion, const PatternMatch& matches, int language,
+                              std::string_view path) const;
+  std::string ModuleCodeSampleBlock(Conversion& conversion, const PatternMatch& matches,
+                                    int language, std::string_view path) const;
+  std::string ModuleCodeDoc(Conversion& conversion, const PatternMatch& matches, int language,
+                            std::string_view path) const;
+
+  // Includes and media.
+  std::string ModuleInclude(Conversion& conversion, const PatternMatch& matches, int language,
+                            std::string_view path) const;
+  std::string ModuleMedia(Conversion& conversion, const PatternMatch& matches, int language,
+                          std::string_view path) const;
+
  private:
   friend Nuvel NewNuvel();
   Nuvel() = default;

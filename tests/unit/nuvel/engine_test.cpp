@@ -18,10 +18,29 @@ std::string Html(std::string_view document, int language = NVL.HTML) {
 }
 
 TEST(NuvelEngine, ModuleTableOrderAndModes) {
-  const util::Strings expected{
-      "special_characters", "title",   "list",      "paragraph", "bold",  "italic",
-      "underline",          "strike",  "code_item", "checkbox",  "radio", "tick",
-      "color_sample",       "exclude", "link"};
+  const util::Strings expected{"special_characters",
+                               "title",
+                               "list",
+                               "code_block",
+                               "table",
+                               "quote",
+                               "include",
+                               "media",
+                               "code_doc",
+                               "presentation_links",
+                               "code_sample_block",
+                               "paragraph",
+                               "bold",
+                               "italic",
+                               "underline",
+                               "strike",
+                               "code_item",
+                               "checkbox",
+                               "radio",
+                               "tick",
+                               "color_sample",
+                               "exclude",
+                               "link"};
   EXPECT_EQ(Converter().keys, expected);
   ASSERT_EQ(Converter().modules.size(), expected.size());
   EXPECT_EQ(Converter().modules.at("title").mode, NVL.RAW);

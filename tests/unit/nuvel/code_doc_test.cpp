@@ -1,0 +1,180 @@
+#include "nuvel/code_doc.hpp"
+
+#include <gtest/gtest.h>
+
+#include "nuvel/nuvel.hpp"
+#include "nuvel_test_support.hpp"
+
+namespace zel::nuvel {
+namespace {
+
+using testing::Raw;
+
+TEST(NuvelCodeDoc, Helpers) {
+  EXPECT_EQ(doc_type_format("Map<string,int>"), "Map&lt;string, int&gt;");
+  EXPECT_EQ(doc_type_format(" List< int > "), "List&lt;int&gt;");
+  EXPECT_EQ(doc_type_format("a , b,c"), "a, b, c");
+  EXPECT_EQ(IsReference("!&"), "reference");
+  EXPECT_EQ(IsReference("&*"), "reference");
+  EXPECT_EQ(IsReference("?*"), "pointer");
+  EXPECT_EQ(IsReference("!?"), "");
+}
+
+constexpr std::string_view kHeaderRow =
+    "<tr><th data-i18n=\"name\" title=\"Name\">Name</th><th data-i18n=\"required\" "
+    "title=\"Required\">Required</th><th data-i18n=\"nullable\" title=\"Nullable\">Nullable</th>"
+    "<th data-i18n=\"typed\" title=\"Typed\">Typed</th><th data-i18n=\"default_value\" "
+    "title=\"Default value\">Default value</th></tr>";
+
+TEST(NuvelCodeDoc, AMethodWithArguments) {
+  const std::string header(kHeaderRow);
+  EXPECT_EQ(
+      Raw("[[@[int] Math.add(!int a, ?int b = 2)]]"),
+      "<fieldset class=\"nvl-code-doc\" data-arguments-l=\"2\"><legend>Math.add</legend><div "
+      "class=\"description\"><span class=\"return-type\" data-i18n=\"return\" "
+      "data-i18n-without=\"true\" title=\"Return\">int</span><span class=\"environment\" "
+      "data-i18n=\"environment\" data-i18n-without=\"true\" title=\"Environment\">object</span>"
+      "<span class=\"access\" data-i18n=\"access\" data-i18n-without=\"true\" "
+      "title=\"Access\">global</span><span class=\"full-method\" data-i18n=\"method\" "
+      "data-i18n-without=\"true\" title=\"Method\">Math.add</span><span class=\"arguments\" "
+      "data-i18n=\"arguments\" data-i18n-without=\"true\" title=\"Arguments\"><span "
+      "class=\"argument\"><span class=\"required\" data-i18n=\"required\" "
+      "title=\"Required\">Required</span><span class=\"typed\" data-i18n=\"typed\" "
+      "data-i18n-without=\"true\" title=\"Typed\">int</span><span class=\"name\" "
+      "data-i18n=\"name\" data-i18n-without=\"true\" title=\"Name\">a</span></span><span "
+      "class=\"argument\"><span class=\"nullish\" data-i18n=\"nullish\" "
+      "title=\"Nullish\">Nullish</span><span class=\"typed\" data-i18n=\"typed\" "
+      "data-i18n-without=\"true\" title=\"Typed\">int</span><span class=\"name\" "
+      "data-i18n=\"name\" data-i18n-without=\"true\" title=\"Name\">b</span><span "
+      "class=\"default_value\" data-i18n=\"default_value\" title=\"Default "
+      "value\">2</span></span></span></div><div class=\"nvl-table definition\"><table><thead>" +
+          header +
+          "</thead><tbody><tr><td data-i18n=\"name\" data-i18n-without=\"true\" "
+          "title=\"Name\">a</td><td data-i18n=\"required\" data-i18n-without=\"true\" "
+          "title=\"Required\">True</td><td data-i18n=\"nullish\" data-i18n-without=\"true\" "
+          "title=\"Nullish\">False</td><td data-i18n=\"typed\" data-i18n-without=\"true\" "
+          "title=\"Typed\">int</td><td data-i18n=\"default_value\" data-i18n-without=\"true\" "
+          "title=\"Default value\"></td></tr><tr><td data-i18n=\"name\" "
+          "data-i18n-without=\"true\" title=\"Name\">b</td><td data-i18n=\"required\" "
+          "data-i18n-without=\"true\" title=\"Required\">False</td><td data-i18n=\"nullish\" "
+          "data-i18n-without=\"true\" title=\"Nullish\">True</td><td data-i18n=\"typed\" "
+          "data-i18n-without=\"true\" title=\"Typed\">int</td><td data-i18n=\"default_value\" "
+          "data-i18n-without=\"true\" title=\"Default value\">2</td></tr></tbody><tfoot>" +
+          header + "</tfoot></table></div></fieldset>");
+}
+
+// The text of the span of class css_class in html, or "(none)".
+std::string SpanText(const std::string& html, std::string_view css_class) {
+  const std::string opening = "<span class=\"" + std::string(css_class) + "\"";
+  const std::size_t at = html.find(opening);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t start = html.find('>', at) + 1;
+  return html.substr(start, html.find("</span>", start) - start);
+}
+
+std::string Attribute(const std::string& html, std::string_view name) {
+  const std::string opening = " " + std::string(name) + "=\"";
+  const std::size_t start = html.find(opening) + opening.size();
+  return html.substr(start, html.find('"', start) - start);
+}
+
+TEST(NuvelCodeDoc, Signatures) {
+  struct Case {
+    std::string_view name, document;
+    std::string arguments_l, legend, reference, return_type, constant, environment, access,
+        default_value;
+  };
+  const Case cases[] = {
+      {"a static constant with a default", "[[@Config:VERSION = 3]]", "0", "Config.VERSION",
+       "(none)", "void", "(none)", "static", "global", "3"},
+      {"reference and constant marks", "[[@=&Store.items]]", "0", "Store.items", "reference",
+       "void", "constant", "object", "global", "(none)"},
+      {"pointer, private", "[[@!*Store.first]]", "0", "Store.first", "pointer", "void", "(none)",
+       "object", "private", "(none)"},
+      {"? before ! makes it protected", "[[@!?Store.x]]", "0", "Store.x", "(none)", "void",
+       "(none)", "object", "protected", "(none)"},
+      {"the owner runs to the last separator; the return type is formatted",
+       "[[@[List< int >] A.B.run()]]", "0", "A.B.run", "(none)", "List&lt;int&gt;", "(none)",
+       "object", "global", "(none)"},
+      {"the member name is trimmed; the text around the mark too", "[[@  [x] A:b  ]]", "0", "A.b",
+       "(none)", "x", "(none)", "static", "global", "(none)"},
+      {"the signature's default is not escaped", "[[@A.B = <b>]]", "0", "A.B", "(none)", "void",
+       "(none)", "object", "global", "<b>"},
+      {"a single ] inside the mark", "[[@A.b = x]y]]", "0", "A.b", "(none)", "void", "(none)",
+       "object", "global", "x]y"},
+  };
+  for (const Case& c : cases) {
+    const std::string html = Raw(c.document);
+    ASSERT_TRUE(html.starts_with("<fieldset")) << c.name << ": " << html;
+    EXPECT_EQ(Attribute(html, "data-arguments-l"), c.arguments_l) << c.name;
+    EXPECT_NE(html.find("<legend>" + c.legend + "</legend>"), std::string::npos) << c.name;
+    EXPECT_EQ(SpanText(html, "full-method"), c.legend) << c.name;
+    EXPECT_EQ(SpanText(html, "reference"), c.reference) << c.name;
+    EXPECT_EQ(SpanText(html, "return-type"), c.return_type) << c.name;
+    EXPECT_EQ(SpanText(html, "constant"), c.constant) << c.name;
+    EXPECT_EQ(SpanText(html, "environment"), c.environment) << c.name;
+    EXPECT_EQ(SpanText(html, "access"), c.access) << c.name;
+    EXPECT_EQ(SpanText(html, "default-value"), c.default_value) << c.name;
+    EXPECT_EQ(SpanText(html, "arguments"), "(none)") << c.name;
+    EXPECT_NE(html.find("<tbody></tbody>"), std::string::npos) << c.name;
+  }
+}
+
+// Each argument span of html as "marks|type|name|default".
+std::vector<std::string> ArgumentsOf(const std::string& html) {
+  std::vector<std::string> arguments;
+  const std::string opening = "<span class=\"argument\">";
+  for (std::size_t at = html.find(opening); at != std::string::npos;
+       at = html.find(opening, at + 1)) {
+    const std::string rest = html.substr(at, html.find("</span></span>", at) + 14 - at);
+    std::string marks;
+    if (rest.find("class=\"required\"") != std::string::npos) marks += "!";
+    if (rest.find("class=\"nullish\"") != std::string::npos) marks += "?";
+    const std::string reference = SpanText(rest, "reference");
+    if (reference != "(none)") marks += reference;
+    const std::string fallback = SpanText(rest, "default_value");
+    arguments.push_back(marks + "|" + SpanText(rest, "typed") + "|" + SpanText(rest, "name") + "|" +
+                        (fallback == "(none)" ? "" : fallback));
+  }
+  return arguments;
+}
+
+TEST(NuvelCodeDoc, ArgumentsWithProtectedCommas) {
+  struct Case {
+    std::string_view name, document;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"angle brackets keep their comma; & is a reference",
+       "[[@?Cache.get(Map<string, int> table, &Item item)]]",
+       {"|Map&lt;string, int&gt;|table|", "reference|Item|item|"}},
+      {"nested angle brackets",
+       "[[@A.f(Map<string, List<int, bool>> m)]]",
+       {"|Map&lt;string, List&lt;int, bool&gt;&gt;|m|"}},
+      {"a quoted default keeps its comma, escaped",
+       "[[@A.f(string s = \"a, <b>\", int n)]]",
+       {"|string|s|\"a, &lt;b&gt;\"", "|int|n|"}},
+      {"single quotes", "[[@A.f(char c = ',')]]", {"|char|c|','"}},
+      {"two marks, pointer", "[[@A.f(!*int p)]]", {"!pointer|int|p|"}},
+      {"a trailing comma and a lone word add nothing", "[[@A.f(int a, b,)]]", {"|int|a|"}},
+      {"a type of several words", "[[@A.f(unsigned long int n = 0)]]", {"|unsignedlongint|n|0"}},
+      {"parameters over several lines", "[[@A.f(\n  int a,\n  int b\n)]]", {"|int|a|", "|int|b|"}},
+  };
+  for (const Case& c : cases) {
+    const std::string html = Raw(c.document);
+    EXPECT_EQ(ArgumentsOf(html), c.arguments) << c.name << ": " << html;
+    EXPECT_EQ(Attribute(html, "data-arguments-l"), std::to_string(c.arguments.size())) << c.name;
+  }
+}
+
+TEST(NuvelCodeDoc, UnreadableSignaturesStayAsWritten) {
+  EXPECT_EQ(Raw("[[@run()]]"), "[[@run()]]");
+  EXPECT_EQ(Raw("[[@run()]]\ntext"), "[[@run()]]\n<p>text</p>");
+  // Only at the start of a line.
+  EXPECT_EQ(Raw("x [[@A.b]]").find("fieldset"), std::string::npos);
+  Conversion conversion;
+  EXPECT_EQ(testing::Converter().Analyse(conversion, "[[@A.b]]", 0, NVL.RAW, ""), "");
+}
+
+}  // namespace
+}  // namespace zel::nuvel

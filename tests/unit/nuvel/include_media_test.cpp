@@ -1,0 +1,277 @@
+#include "nuvel/include_media.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "nuvel/nuvel.hpp"
+#include "nuvel_test_support.hpp"
+
+namespace zel::nuvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Block;
+using testing::Converter;
+
+// A folder of its own under the system's temporary folder, removed after.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    root_ = fs::temp_directory_path() /
+            ("nuvel-include-" + std::to_string(random()) + "-" + std::to_string(random()));
+    fs::create_directories(root_);
+  }
+  ~TempFolder() {
+    std::error_code error;
+    fs::remove_all(root_, error);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string path(std::string_view relative = "") const { return (root_ / relative).string(); }
+  void Write(std::string_view relative, std::string_view content) const {
+    const fs::path file = root_ / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+  }
+
+ private:
+  fs::path root_;
+};
+
+std::string Section(std::string_view relative, bool included, std::string_view content) {
+  const std::string r(relative);
+  return "<section data-path=\"" + r + "\" data-include=\"" + (included ? "true" : "false") +
+         "\"><div class=\"link\"><a href=\"" + r + "\" target=\"_self\" title=\"" + r + "\">" + r +
+         "</a></div>" + std::string(content) + "</section>";
+}
+
+std::string Page(const TempFolder& folder, std::string_view page, std::string_view document) {
+  folder.Write(page, document);
+  return Converter().Process(document, NVL.HTML, folder.path(page)).html;
+}
+
+TEST(NuvelFiles, DirectoryLoadAndExists) {
+  TempFolder folder;
+  folder.Write("docs/page.md", "text");
+  EXPECT_EQ(GetDirectory(folder.path("docs/page.md")), folder.path("docs"));
+  EXPECT_EQ(GetDirectory(folder.path("docs")), folder.path("docs"));
+  EXPECT_EQ(GetDirectory(folder.path("docs/missing/x.md")), folder.path("docs/missing"));
+  EXPECT_EQ(GetDirectory("a/b/c.md"), "a/b");
+  EXPECT_EQ(GetDirectory("a//b/./c.md"), "a/b");
+  EXPECT_EQ(GetDirectory("/c.md"), "/");
+  EXPECT_EQ(GetDirectory("c.md"), ".");
+  EXPECT_EQ(GetDirectory(""), ".");
+  EXPECT_EQ(LoadFile(folder.path("docs/page.md")), "text");
+  EXPECT_EQ(LoadFile(folder.path("docs")), "");
+  EXPECT_EQ(LoadFile(folder.path("missing")), "");
+  EXPECT_TRUE(PathExists(folder.path("docs/page.md")));
+  EXPECT_TRUE(PathExists(folder.path("docs")));
+  EXPECT_FALSE(PathExists(folder.path("missing")));
+  EXPECT_FALSE(PathExists(""));
+}
+
+TEST(NuvelInclude, KindsOfFiles) {
+  TempFolder folder;
+  folder.Write("docs/parts/intro.md", "# Intro\n\nSome **bold** text.");
+  folder.Write("docs/parts/upper.MD", "**not converted**");
+  folder.Write("docs/notes.txt", "<b>raw</b> **text**");
+  folder.Write("docs/whole.n.md", "before\n```nvl\nx **in**\n```\nafter");
+  folder.Write("docs/n.md", "```nvl\nx\n```");
+  folder.Write("docs/no-extension", "**plain**");
+  fs::create_directories(folder.path("docs/folder"));
+  struct Case {
+    std::string_view name, mark;
+    std::string html;
+  };
+  const std::string intro =
+      "<h1 class=\"nvl-title\" id=\"Intro\" title=\"Intro\" data-test=\"mimo\"><span>Intro</span>"
+      "</h1><p>Some <b>bold</b> text.</p>";
+  const Case cases[] = {
+      {".md: converted as block content, without the block's wrapper", "[[include parts/intro.md]]",
+       Section("parts/intro.md", true, intro)},
+      {".MD is no Markdown extension", "[[include parts/upper.MD]]",
+       Section("parts/upper.MD", true, "**not converted**")},
+      {"other files are inserted as written", "[[include notes.txt]]",
+       Section("notes.txt", true, "<b>raw</b> **text**")},
+      {".n.md: a whole document, only its blocks converted", "[[include whole.n.md]]",
+       Section("whole.n.md", true, "before\n" + Block("\n<p>x <b>in</b></p>") + "\nafter")},
+      {"a file named n.md", "[[include n.md]]", Section("n.md", true, Block("\n<p>x</p>"))},
+      {"no extension", "[[include no-extension]]", Section("no-extension", true, "**plain**")},
+      {"a folder exists but has no content", "[[include folder]]", Section("folder", true, "")},
+      {"a path ending in a slash", "[[include folder/]]", Section("folder/", true, "")},
+      {"a missing file", "[[include missing.md]]", Section("missing.md", false, "")},
+      {"the path is kept exactly, trailing blanks too", "[[include missing.md  ]]",
+       Section("missing.md  ", false, "")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Page(folder, "docs/page.n.md", "```nvl\n" + std::string(c.mark) + "\n```"),
+              Block("\n" + c.html + "\n"))
+        << c.name;
+  }
+}
+
+TEST(NuvelInclude, NestedIncludesResolveAgainstTheIncludedFile) {
+  TempFolder folder;
+  folder.Write("docs/parts/a.md", "A\n\n[[include sub/b.md]]");
+  folder.Write("docs/parts/sub/b.md", "# Same\n\n[[include ../c.txt]]");
+  folder.Write("docs/parts/c.txt", "C");
+  const std::string html =
+      Page(folder, "docs/page.n.md", "```nvl\n# Same\n\n[[include parts/a.md]]\n```");
+  const std::string title2 =
+      "<h1 class=\"nvl-title\" id=\"Same-2\" title=\"Same\" data-test=\"mimo\"><span>Same</span>"
+      "</h1>";
+  // Ids stay unique over the page and its included files.
+  EXPECT_EQ(html,
+            Block("\n<h1 class=\"nvl-title\" id=\"Same\" title=\"Same\" data-test=\"mimo\"><span>"
+                  "Same</span></h1>" +
+                  Section("parts/a.md", true,
+                          "<p>A</p>\n" +
+                              Section("sub/b.md", true, title2 + Section("../c.txt", true, "C"))) +
+                  "\n"));
+}
+
+TEST(NuvelInclude, CyclesEndInTheBlockedInclude) {
+  TempFolder folder;
+  folder.Write("a.n.md", "```nvl\nA\n\n[[include b.md]]\n```");
+  folder.Write("b.md", "B\n\n[[include a.n.md]]");
+  folder.Write("self.md", "S\n\n[[include self.md]]");
+  // The page a includes b, which comes back to a: that include is blocked.
+  const std::string a = LoadFile(folder.path("a.n.md"));
+  EXPECT_EQ(Converter().Process(a, NVL.HTML, folder.path("a.n.md")).html,
+            Block("\n<p>A</p>\n" +
+                  Section("b.md", true, "<p>B</p>\n" + Section("a.n.md", true, "")) + "\n"));
+  // Seen from a page that is no part of the cycle, it turns once.
+  EXPECT_EQ(Page(folder, "other.n.md", "```nvl\n[[include a.n.md]]\n```"),
+            Block("\n" +
+                  Section("a.n.md", true,
+                          Block("\n<p>A</p>\n" +
+                                Section("b.md", true, "<p>B</p>\n" + Section("a.n.md", true, "")) +
+                                "\n")) +
+                  "\n"));
+  EXPECT_EQ(
+      Page(folder, "page.md", "```nvl\n[[include self.md]]\n```"),
+      Block("\n" + Section("self.md", true, "<p>S</p>\n" + Section("self.md", true, "")) + "\n"));
+}
+
+TEST(NuvelInclude, DeepChainsStop) {
+  TempFolder folder;
+  // Each file includes the next one, in a folder of its own.
+  std::string relative;
+  for (int i = 0; i < 20; ++i) {
+    folder.Write(relative + "f.md", std::to_string(i) + "\n\n[[include d/f.md]]");
+    relative += "d/";
+  }
+  const std::string html = Page(folder, "page.n.md", "```nvl\n[[include f.md]]\n```");
+  std::size_t sections = 0;
+  for (std::size_t at = html.find("<section"); at != std::string::npos;
+       at = html.find("<section", at + 1)) {
+    ++sections;
+  }
+  // Sixteen levels converted, the seventeenth keeps only its link.
+  EXPECT_EQ(sections, 17u);
+  EXPECT_NE(html.find("<p>15</p>"), std::string::npos);
+  EXPECT_EQ(html.find("<p>16</p>"), std::string::npos);
+}
+
+TEST(NuvelInclude, OnlyAtTheStartOfALineAndNotWithoutTheHtmlBit) {
+  EXPECT_EQ(testing::Raw("x [[include a.md]]").find("<section"), std::string::npos);
+  Conversion conversion;
+  EXPECT_EQ(Converter().Analyse(conversion, "[[include a.md]]", 0, NVL.RAW, ""), "");
+}
+
+std::string Image(std::string_view type, const std::vector<std::string>& sources,
+                  std::string_view title) {
+  return BuildHTMLImage(sources, type, title);
+}
+
+TEST(NuvelMedia, BuildHTMLImage) {
+  // ["a.png","b.png"]
+  EXPECT_EQ(BuildHTMLImage({"a.png", "b.png"}, "image", "A cat"),
+            "<span class=\"nvl-media emd-image\" data-type=\"image\" "
+            "data-status=\"unprocessed\"><noscript><img src=\"a.png\" title=\"A cat\" alt=\"A "
+            "cat\" /><img src=\"b.png\" title=\"A cat\" alt=\"A cat\" /></noscript><img "
+            "src=\"/images/Nuvel.png\" title=\"A cat\" alt=\"A cat\" "
+            "data-sources=\"WyJhLnBuZyIsImIucG5nIl0=\" data-i=\"0\" /><span "
+            "class=\"image\"></span><span class=\"text\">A cat</span></span>");
+  // ["<&>"] with the HTML-safe escapes.
+  EXPECT_EQ(BuildHTMLImage({"<&>"}, "icon", ""),
+            "<span class=\"nvl-media emd-image\" data-type=\"icon\" "
+            "data-status=\"unprocessed\"><noscript><img src=\"<&>\" /></noscript><img "
+            "src=\"/images/Nuvel.png\" data-sources=\"WyJcdTAwM2NcdTAwMjZcdTAwM2UiXQ==\" "
+            "data-i=\"0\" /><span class=\"image\"></span></span>");
+  EXPECT_EQ(Base64Encode(JSONEncode(util::Value(util::Strings{}))), "W10=");
+}
+
+TEST(NuvelMedia, KindsSourcesAndTitles) {
+  const std::string video_open =
+      "<span class=\"nvl-media nvl-video\" data-type=\"video\" "
+      "data-status=\"unprocessed\"><noscript></noscript>";
+  struct Case {
+    std::string_view name, mark;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"two quoted sources, quoted title, kind in any case", "((!IMAGE \"a.png b.png\" \"A cat\"))",
+       Image("image", {"a.png", "b.png"}, "A cat")},
+      {"no title", "((!image \"x.png\"))", Image("image", {"x.png"}, "")},
+      {"single quotes", "((!picture 'x.png'  'Its title'))",
+       Image("picture", {"x.png"}, "Its title")},
+      {"a blank after a quoted title makes the title bare", "((!picture 'x.png' 'Its title' ))",
+       Image("picture", {"x.png"}, "'Its title'")},
+      {"bare source, bare title trimmed", "((!icon x.png  A  title ))",
+       Image("icon", {"x.png"}, "A  title")},
+      {"escaped quote in a title", "((!image x.png \"say \\\\\"hi\\\\\"\"))",
+       Image("image", {"x.png"}, "say \\\\\"hi\\\\\"")},
+      {"blanks at the edge of quoted sources give empty sources", "((!image \" a.png\"))",
+       Image("image", {"", "a.png"}, "")},
+      {"video with a poster", "((!video \"movie.mp4 poster.jpg\"))",
+       video_open + "<video src=\"movie.mp4\" poster=\"poster.jpg\"></video></span>"},
+      {"a bare video source: the rest is the title, no poster", "((!video movie.mp4 poster.jpg))",
+       video_open + "<video src=\"movie.mp4\"></video></span>"},
+      {"further video sources are ignored", "((!Video \"m.mp4 p.jpg other\" \"T\"))",
+       video_open + "<video src=\"m.mp4\" poster=\"p.jpg\"></video></span>"},
+      {"youtube", "((!video https://www.youtube.com/watch?v=x \"T\"))",
+       "<span class=\"nvl-media nvl-video\" data-type=\"youtube\" "
+       "data-status=\"unprocessed\"><noscript></noscript><b>YOUTUBE</b></span>"},
+      {"youtube short links", "((!video https://youtu.be/x))",
+       "<span class=\"nvl-media nvl-video\" data-type=\"youtube\" "
+       "data-status=\"unprocessed\"><noscript></noscript><b>YOUTUBE</b></span>"},
+      {"vimeo", "((!video 'https://vimeo.com/1 poster.jpg'))",
+       "<span class=\"nvl-media nvl-video\" data-type=\"vimeo\" "
+       "data-status=\"unprocessed\"><noscript></noscript><b>VIMEO</b></span>"},
+      {"a service named only by a later source is no service",
+       "((!video \"a.mp4 https://youtu.be/x\"))",
+       video_open + "<video src=\"a.mp4\" poster=\"https://youtu.be/x\"></video></span>"},
+      {"sound", "((!sound a.ogg))",
+       "<span class=\"nvl-media nvl-audio\" data-type=\"sound\" "
+       "data-status=\"unprocessed\"><noscript></noscript><audio src=\"a.ogg\" "
+       "controls></audio></span>"},
+      {"audio", "((!AUDIO 'a.mp3 b.mp3'))",
+       "<span class=\"nvl-media nvl-audio\" data-type=\"audio\" "
+       "data-status=\"unprocessed\"><noscript></noscript><audio src=\"a.mp3\" "
+       "controls></audio></span>"},
+      {"soundcloud", "((!audio https://soundcloud.com/a/b))",
+       "<span class=\"nvl-media nvl-audio\" data-type=\"soundcloud\" "
+       "data-status=\"unprocessed\"><noscript></noscript><b>SOUNDCLOUD</b></span>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(testing::Inline(c.mark), c.html) << c.name;
+}
+
+TEST(NuvelMedia, InsideParagraphsAndLinks) {
+  const std::string image = Image("image", {"a.png"}, "");
+  EXPECT_EQ(testing::Raw("See ((!image a.png)) here"), "<p>See " + image + " here</p>");
+  const std::string linked = testing::Inline("[https://x.org ((!image a.png))]");
+  EXPECT_TRUE(linked.starts_with("<a href=\"https://x.org\" target=\"_blank\"")) << linked;
+  EXPECT_NE(linked.find(">" + image + "</a>"), std::string::npos) << linked;
+  // Not a media mark: an unknown kind, or no source.
+  EXPECT_EQ(testing::Inline("((!photo a.png))").find("nvl-media"), std::string::npos);
+  EXPECT_EQ(testing::Inline("((!image ))").find("nvl-media"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zel::nuvel
