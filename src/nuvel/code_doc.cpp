@@ -99,6 +99,67 @@ std::string IsReference(std::string_view scope) {
   return "";
 }
 
+std::string ProtectFragments(std::string_view parameters, util::Strings& fragments) {
+  // The repeated search always replaces the leftmost match. A "<" matches
+  // when the next bracket after it is a ">" with text between; a quote when
+  // the same quote follows anywhere. A replaced text leaves a mark without
+  // brackets or quotes, so an earlier "<" whose next bracket it held may
+  // match again: those "<" wait on a stack.
+  const std::size_t size = parameters.size();
+  std::vector<std::size_t> next_bracket(size + 1, size);
+  std::vector<std::size_t> next_double(size + 1, size);
+  std::vector<std::size_t> next_single(size + 1, size);
+  for (std::size_t i = size; i-- > 0;) {
+    const char c = parameters[i];
+    next_bracket[i] = c == '<' || c == '>' ? i : next_bracket[i + 1];
+    next_double[i] = c == '"' ? i : next_double[i + 1];
+    next_single[i] = c == '\'' ? i : next_single[i + 1];
+  }
+  std::string output;
+  std::vector<std::size_t> open;  // places in output of "<" that may still match
+  auto protect = [&](std::size_t from, std::string_view rest) {
+    fragments.push_back(output.substr(from) + std::string(rest));
+    output.resize(from);
+    output += NVL.item_mark.from + std::to_string(fragments.size() - 1) + NVL.item_mark.to;
+  };
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = parameters[i];
+    if (c == '<') {
+      open.push_back(output.size());
+      output += c;
+    } else if (c == '>') {
+      if (!open.empty() && output.size() > open.back() + 1) {
+        protect(open.back(), ">");
+        open.pop_back();
+      } else {
+        // "<>" can never match, nor can any "<" before it.
+        open.clear();
+        output += c;
+      }
+    } else if (c == '"' || c == '\'') {
+      const std::size_t bracket = next_bracket[i + 1];
+      if (!open.empty() && bracket < size && parameters[bracket] == '>') {
+        protect(open.back(), parameters.substr(i, bracket + 1 - i));
+        open.pop_back();
+        i = bracket;
+        continue;
+      }
+      const std::size_t closing = (c == '"' ? next_double : next_single)[i + 1];
+      if (closing < size) {
+        const std::size_t from = output.size();
+        output.append(parameters.substr(i, closing + 1 - i));
+        protect(from, "");
+        i = closing;
+      } else {
+        output += c;
+      }
+    } else {
+      output += c;
+    }
+  }
+  return output;
+}
+
 std::string Nuvel::ModuleCodeDoc(Conversion&, const PatternMatch& matches, int language,
                                  std::string_view) const {
   if ((language & NVL.HTML) == 0) return "";
@@ -129,11 +190,7 @@ std::string Nuvel::ModuleCodeDoc(Conversion&, const PatternMatch& matches, int l
   // Angle-bracketed and quoted texts may hold commas of their own: they
   // stand behind marks while the list is split.
   util::Strings fragments;
-  while (!parameters.empty()) {
-    const PatternMatch fragment = Patterns.Match(parameters, Patterns.RE_CODE_DOC_SUBARGUMENTS);
-    if (!fragment.Ok) break;
-    parameters = MarkReplace(parameters, fragment, fragments);
-  }
+  parameters = ProtectFragments(parameters, fragments);
   Arguments arguments;
   for (std::string_view rest = parameters;;) {
     const std::size_t comma = rest.find(',');

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "nuvel/nuvel.hpp"
+#include "nuvel/text.hpp"
 #include "nuvel_test_support.hpp"
 
 namespace zel::nuvel {
@@ -164,6 +167,49 @@ TEST(NuvelCodeDoc, ArgumentsWithProtectedCommas) {
     const std::string html = Raw(c.document);
     EXPECT_EQ(ArgumentsOf(html), c.arguments) << c.name << ": " << html;
     EXPECT_EQ(Attribute(html, "data-arguments-l"), std::to_string(c.arguments.size())) << c.name;
+  }
+}
+
+// The protection as a loop of searches from the start: one whole copy of
+// the text per fragment.
+std::string ProtectBySearching(std::string parameters, util::Strings& fragments) {
+  while (true) {
+    const PatternMatch fragment = Patterns.Match(parameters, Patterns.RE_CODE_DOC_SUBARGUMENTS);
+    if (!fragment.Ok) return parameters;
+    parameters = MarkReplace(parameters, fragment, fragments);
+  }
+}
+
+TEST(NuvelCodeDoc, ProtectFragmentsReplacesTheLeftmostMatchEachTime) {
+  const std::string_view fixed[] = {"Map<string, int> t",
+                                    "<a<b>c>",
+                                    "<a \"x<b>y\" c>",
+                                    "<a \"b> c\" d>",
+                                    "<a \"x<y\" b>",
+                                    "<>a<b>",
+                                    "\"<>\" <x>",
+                                    "x 'a, b' \"c\"",
+                                    "<<<a>>>",
+                                    "<a <b> c> <d'e> 'f' \"g",
+                                    ""};
+  std::mt19937 random(7);
+  std::vector<std::string> cases(std::begin(fixed), std::end(fixed));
+  const std::string_view alphabet = "<>\"'a, ";
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    for (std::size_t length = random() % 14; length > 0; --length) {
+      text += alphabet[random() % alphabet.size()];
+    }
+    cases.push_back(text);
+  }
+  for (const std::string& text : cases) {
+    util::Strings expected_fragments;
+    util::Strings fragments;
+    EXPECT_EQ(ProtectFragments(text, fragments), ProtectBySearching(text, expected_fragments))
+        << text;
+    EXPECT_EQ(fragments, expected_fragments) << text;
+    util::Strings again;
+    EXPECT_EQ(RestoreMarks(ProtectFragments(text, again), again), text) << text;
   }
 }
 
