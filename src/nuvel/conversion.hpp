@@ -29,8 +29,8 @@ class Conversion {
   void ResetIds();
   const util::Strings& ids_cache() const { return ids_cache_; }
 
-  // Nesting of `Analyse` calls; see Nuvel::kMaxNesting.
-  int depth = 0;
+  // Nesting of inline `Analyse` calls; see Nuvel::kMaxInlineNesting.
+  int inline_depth = 0;
   // The files whose content is being included, outermost first, headed by
   // the page itself ("" when it is no file): an include that comes back to
   // one of them, or goes too deep, would never end.

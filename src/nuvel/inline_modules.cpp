@@ -30,6 +30,13 @@ std::string check_html_module(std::string_view label_class, std::string_view inp
   return html;
 }
 
+// The length of the UTF-8 character that starts with lead.
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  return lead < 0xF0 ? 3 : 4;
+}
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -41,10 +48,19 @@ std::string Lower(std::string_view text) {
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns) {
   PatternMatch matches = DefaultPatternMethod(data, patterns);
   if (!matches.Ok) return matches;
-  const std::size_t preceding = matches.Groups[1].size();
+  std::size_t preceding = 0;
+  if (matches.unread.pattern != nullptr && matches.unread.start > 0) {
+    // Past the start of the text "^" cannot match: group 1 is the one
+    // character before the mark, read without reading the groups.
+    preceding = Utf8Length(static_cast<unsigned char>(matches.Groups[0].front()));
+    matches.unread.keep = {2};
+  } else {
+    Patterns.ReadGroups(matches);
+    preceding = matches.Groups[1].size();
+    matches.Groups = {matches.Groups[0], matches.Groups[2]};
+  }
   matches.Groups[0].remove_prefix(preceding);
   matches.Span[0] += preceding;
-  matches.Groups = {matches.Groups[0], matches.Groups[2]};
   return matches;
 }
 

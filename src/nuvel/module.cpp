@@ -18,7 +18,7 @@ std::unique_ptr<const RE2> Compile(std::string_view text) {
 
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns) {
   if (patterns.empty()) return PatternMatch();
-  return Patterns.Match(data, *patterns.front());
+  return Patterns.Find(data, *patterns.front());
 }
 
 NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,

@@ -52,7 +52,8 @@ struct NVLModule {
   std::string triggers;
 };
 
-// The default pattern method: the first match of the first pattern.
+// The default pattern method: the first match of the first pattern, its
+// groups after group 0 left for PatternsModel::ReadGroups.
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns);
 
 // A pattern text that does not compile stops the program: every pattern of

@@ -1,5 +1,6 @@
 #include "nuvel/nuvel.hpp"
 
+#include <algorithm>
 #include <bitset>
 
 #include "nuvel/inline_modules.hpp"
@@ -241,12 +242,14 @@ std::string Nuvel::build(Conversion& conversion, std::string_view data, int lang
 
 std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int language, int mode,
                            std::string_view path) const {
-  if (conversion.depth >= kMaxNesting) return std::string(data);
+  // Block conversions nest only through includes, which bound themselves.
+  const int inline_level = mode == NVL.RAW ? 0 : 1;
+  if (conversion.inline_depth + inline_level > kMaxInlineNesting) return std::string(data);
   struct DepthGuard {
     int& depth;
-    explicit DepthGuard(int& d) : depth(++d) {}
-    ~DepthGuard() { --depth; }
-  } guard(conversion.depth);
+    int level;
+    ~DepthGuard() { depth -= level; }
+  } guard{conversion.inline_depth += inline_level, inline_level};
 
   std::bitset<256> present;
   for (const char c : data) present.set(static_cast<unsigned char>(c));
@@ -259,13 +262,17 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
 
   std::string output;
   std::string_view remainder = data;
-  while (true) {
+  const std::size_t budget = kSearchBytesPerByte * data.size() + kSearchBytesFloor;
+  std::size_t searched = 0;
+  while (searched <= budget) {
     auto best = static_cast<std::ptrdiff_t>(remainder.size());
     NVLAnalyseItem* selected = nullptr;
     for (NVLAnalyseItem& item : items) {
       if (!item.exists) continue;
       if (item.from < 0) {
         item.matches = item.module->pattern_method(remainder, item.module->patterns);
+        searched += item.matches.Ok ? std::max(item.matches.Span[1], item.matches.unread.end)
+                                    : remainder.size();
         if (!item.matches.Ok) {
           item.exists = false;
           continue;
@@ -280,6 +287,7 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
     }
     if (selected == nullptr) break;
     output.append(remainder.substr(0, static_cast<std::size_t>(selected->from)));
+    Patterns.ReadGroups(selected->matches);
     output += selected->module->method(*this, conversion, selected->matches, language, path);
     const std::ptrdiff_t to = selected->to;
     for (NVLAnalyseItem& item : items) {

@@ -13,6 +13,7 @@
 // serves many threads at once without a lock.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +35,21 @@ struct ProcessResult {
 
 class Nuvel {
  public:
-  // Deepest nesting of conversions inside conversions; deeper text is kept
-  // as written. It stops text such as a megabyte of "*", whose italic marks
-  // nest inside each other, from costing a pass over the text per level and
-  // a stack frame per level.
-  static constexpr int kMaxNesting = 24;
+  // Deepest nesting of inline conversions (the text of a paragraph, a mark
+  // inside it, a mark inside that, ...); deeper text is kept as written.
+  // Real text nests a few levels. It stops text such as a megabyte of "*",
+  // whose italic marks nest inside each other, from costing a pass over the
+  // text and a stack frame per level.
+  static constexpr int kMaxInlineNesting = 16;
+  // How many bytes the searches of one Analyse call may read, per byte of
+  // its text, past a floor. A module whose match the chosen one overlapped
+  // searches again, and a long match (an italic mark running to the end of
+  // a long line of "**x **x ...") is read again after every short one that
+  // wins: without a bound such a megabyte costs minutes. Real text reads
+  // each byte a few dozen times at most; past the bound the rest of the
+  // text is kept as written.
+  static constexpr std::size_t kSearchBytesPerByte = 64;
+  static constexpr std::size_t kSearchBytesFloor = 256 * 1024;
 
   util::Strings keys;                                     // module keys in table order
   std::map<std::string, NVLModule, std::less<>> modules;  // the module table

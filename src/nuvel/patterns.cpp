@@ -177,6 +177,48 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern) con
   return GetMatches(text, &groups);
 }
 
+PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern) const {
+  re2::StringPiece whole;
+  if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
+                     &whole, 1)) {
+    return GetMatches(text, nullptr);
+  }
+  std::vector<std::string_view> groups{std::string_view(whole.data(), whole.size())};
+  PatternMatch match = GetMatches(text, &groups);
+  if (match.Ok && pattern.NumberOfCapturingGroups() > 0) {
+    match.unread.pattern = &pattern;
+    match.unread.start = static_cast<std::size_t>(whole.data() - text.data());
+    match.unread.end = match.unread.start + whole.size();
+  }
+  return match;
+}
+
+void PatternsModel::ReadGroups(PatternMatch& match) const {
+  PatternMatch::Unread unread = std::move(match.unread);
+  match.unread = {};
+  if (unread.pattern == nullptr || !match.Ok) return;
+  const int count = unread.pattern->NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
+  // The match found is the leftmost-first one, so among the matches of
+  // exactly its bytes, read in the same text, it is the first: the same
+  // groups as a full search.
+  const bool read =
+      unread.pattern->Match(re2::StringPiece(match.String.data(), match.String.size()),
+                            unread.start, unread.end, RE2::ANCHOR_BOTH, pieces.data(), count);
+  const auto group = [&](int i) {
+    const re2::StringPiece& piece = pieces[static_cast<std::size_t>(i)];
+    return !read || piece.data() == nullptr ? std::string_view()
+                                            : std::string_view(piece.data(), piece.size());
+  };
+  match.Groups.resize(1);
+  if (unread.keep.empty()) {
+    for (int i = 1; i < count; ++i) match.Groups.push_back(group(i));
+  } else {
+    for (const int i : unread.keep)
+      match.Groups.push_back(i < count ? group(i) : std::string_view());
+  }
+}
+
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    const Replacer& new_value) const {
   return ReplaceEach(*this, text, pattern,

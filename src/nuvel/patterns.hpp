@@ -33,6 +33,16 @@ struct PatternMatch {
   std::array<std::size_t, 2> Span{};     // {start, end} of group 0's first occurrence
   bool Ok = false;
 
+  // What PatternsModel::Find left to ReadGroups: the pattern whose capture
+  // groups are not read yet (null once they are), the match itself in
+  // String, and which of its groups follow group 0 (empty: all of them).
+  struct Unread {
+    const RE2* pattern = nullptr;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::vector<int> keep;
+  } unread;
+
   // The first non-empty group among the numbers in `is`, in that order;
   // numbers beyond Groups are skipped.
   std::string_view GetByGroup(std::initializer_list<std::size_t> is,
@@ -50,6 +60,13 @@ class PatternsModel {
   PatternMatch GetMatches(std::string_view text, std::vector<std::string_view>* groups) const;
   // The leftmost-first match of pattern in text.
   PatternMatch Match(std::string_view text, const RE2& pattern) const;
+  // The same match with group 0 alone: finding where a match lies takes
+  // one fast scan, reading its groups a slower one. The converter finds
+  // many matches that it never uses, and reads the groups of those it uses
+  // with ReadGroups.
+  PatternMatch Find(std::string_view text, const RE2& pattern) const;
+  // Reads the groups that Find left unread; nothing when there are none.
+  void ReadGroups(PatternMatch& match) const;
   // Every match, searched again in what is left after the previous one,
   // replaced by the callback's text or by a fixed text (a Value holding a
   // Replacer function or a string; any other value drops the matches).

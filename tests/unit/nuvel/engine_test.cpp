@@ -188,8 +188,21 @@ TEST(NuvelEngine, DeepNestingIsKeptAsWrittenPastTheLimit) {
   for (std::size_t at = html.find("<i>"); at != std::string::npos; at = html.find("<i>", at + 1)) {
     ++levels;
   }
-  // The first level of nesting is the paragraph's own text.
-  EXPECT_EQ(levels, static_cast<std::size_t>(Nuvel::kMaxNesting - 1));
+  // Each inline level, the paragraph's own text first, holds one.
+  EXPECT_EQ(levels, static_cast<std::size_t>(Nuvel::kMaxInlineNesting));
+  EXPECT_NE(html.find("<i>" + std::string(stars.size() - 2 * levels, '*') + "</i>"),
+            std::string::npos);
+}
+
+TEST(NuvelEngine, PastTheSearchBudgetTheRestIsKeptAsWritten) {
+  // Every bold mark that wins makes the italic mark that runs to the end of
+  // the line search again.
+  std::string line;
+  while (line.size() < 40'000) line += "**x ";
+  const std::string html = testing::Inline(line);
+  EXPECT_TRUE(html.starts_with("<b>x </b>")) << html.substr(0, 40);
+  EXPECT_TRUE(html.ends_with("**x **x **x ")) << html.substr(html.size() - 40);
+  EXPECT_LT(html.size(), line.size() * 2);
 }
 
 TEST(NuvelEngine, PairedTagPatternMethod) {

@@ -54,10 +54,16 @@ TEST(NuvelInline, BoldAndItalicKeepThePrecedingCharacter) {
   CompiledPatterns patterns;
   patterns.push_back(
       std::make_unique<const RE2>("(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"));
-  const PatternMatch match = BoldOrItalicModelMethod("xé**b**", patterns);
+  PatternMatch match = BoldOrItalicModelMethod("xé**b**", patterns);
   ASSERT_TRUE(match.Ok);
+  Patterns.ReadGroups(match);
   EXPECT_EQ(match.Groups, (std::vector<std::string_view>{"**b**", "b"}));
   EXPECT_EQ(match.Span, (std::array<std::size_t, 2>{3, 8}));
+  // At the start of the text the mark has no character before it.
+  PatternMatch first = BoldOrItalicModelMethod("**b** c", patterns);
+  Patterns.ReadGroups(first);
+  EXPECT_EQ(first.Groups, (std::vector<std::string_view>{"**b**", "b"}));
+  EXPECT_EQ(first.Span, (std::array<std::size_t, 2>{0, 5}));
 }
 
 TEST(NuvelInline, CheckMarks) {

@@ -39,6 +39,35 @@ TEST(NuvelPatterns, SpanIsTheFirstOccurrenceOfTheMatchedText) {
   EXPECT_FALSE(Patterns.GetMatches("abc", nullptr).Ok);
 }
 
+TEST(NuvelPatterns, FindThenReadGroupsEqualsMatch) {
+  struct Case {
+    std::string_view pattern, text;
+  };
+  const Case cases[] = {
+      {"(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*", "x **a** *b* **c"},
+      {"(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*", "***x***"},
+      {"(?m)^(([^\\r\\n]+(\\n|\\r\\n|\\r)?)+)", "\n\na\nb\n\nc"},
+      {"(?m)^(#{1,6})[ ]*(.*)$", "x\n## T\n"},
+      {"(a)|(b)(c)?", "zzb"},
+      {"a(x)?$", "ba"},
+  };
+  for (const Case& c : cases) {
+    const RE2 pattern(c.pattern);
+    const PatternMatch full = Patterns.Match(c.text, pattern);
+    PatternMatch found = Patterns.Find(c.text, pattern);
+    ASSERT_TRUE(full.Ok && found.Ok) << c.pattern;
+    EXPECT_EQ(found.Groups.size(), 1u);
+    EXPECT_EQ(found.Span, full.Span);
+    Patterns.ReadGroups(found);
+    EXPECT_EQ(found.Groups, full.Groups) << c.pattern << " on " << c.text;
+    // The groups view the same bytes of the text, not equal bytes elsewhere.
+    for (std::size_t i = 0; i < full.Groups.size(); ++i) {
+      EXPECT_EQ(found.Groups[i].data(), full.Groups[i].data()) << i;
+    }
+  }
+  EXPECT_FALSE(Patterns.Find("abc", RE2("z")).Ok);
+}
+
 TEST(NuvelPatterns, ReplaceSearchesEachRemainderAgain) {
   EXPECT_EQ(Patterns.Replace("a  b", Patterns.RE_CHARACTERS_NO_ID, "-"), "a-b");
   EXPECT_EQ(Patterns.Replace("aaa", RE2("^a"), "b"), "bbb");

@@ -1,0 +1,174 @@
+// Converter throughput on realistic documents of three sizes, and the cost
+// of inputs built to make a pattern engine work hard. Run a release build:
+//
+//   build/bench/nuvel/nuvel_bench --benchmark_counters_tabular=true
+//
+// Each result reports bytes_per_second; the cost per byte of the 2 MB
+// document should stay close to that of the 20 KB one.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "nuvel/nuvel.hpp"
+
+namespace {
+
+using zel::nuvel::NVL;
+
+const zel::nuvel::Nuvel& Converter() {
+  static const zel::nuvel::Nuvel nuvel = zel::nuvel::NewNuvel();
+  return nuvel;
+}
+
+// One section of a documentation page, varied by its number.
+std::string Section(int n) {
+  const std::string i = std::to_string(n);
+  std::string s;
+  s += "## Section " + i + ": getting **started** with part " + i + "\n\n";
+  s += "This paragraph explains *how* the feature number " + i +
+       " works, with **bold words**, __underlined text__, ~~old advice~~ and ``inline code``. "
+       "See [the guide](/docs/guide-" +
+       i + " \"Guide " + i + "\") or https://example.org/page/" + i +
+       " for more, or write to help" + i +
+       "@example.org.\nA second line keeps the paragraph going with a [[#0af]] sample and a "
+       "[x] done box.\n\n";
+  s += "- first item with **emphasis**\n- second item\n  + nested item " + i +
+       "\n  + another nested [link](/x y)\n    - deeper item\n- third item (x) chosen\n\n";
+  s += "1. step one\n2. step two with ``code``\n3. step three\n\n";
+  s += "Plain text paragraph " + i +
+       " without marks, long enough to look like prose that a writer would put in a page of "
+       "documentation, spanning a few lines of text.\nIt goes on here and ends here.\n\n";
+  s += "=== Summary " + i + " ===\n\n";
+  s += "A closing remark with an escaped \\*star\\* and [[!**kept as is**]] text, {v} ticked.\n\n";
+  return s;
+}
+
+std::string RealisticDocument(std::size_t size) {
+  std::string document = "```nvl-options\ntitle = Benchmark\nlanguage = en\n```\n";
+  document += "<header>Outside the block</header>\n```nvl\n";
+  for (int n = 0; document.size() < size; ++n) document += Section(n);
+  document += "```\n<footer>end</footer>\n";
+  return document;
+}
+
+void Convert(benchmark::State& state, const std::string& document) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Converter().Process(document, NVL.HTML, "bench.md"));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(document.size()));
+}
+
+void BM_Realistic(benchmark::State& state) {
+  static std::string documents[3];
+  const auto size = static_cast<std::size_t>(state.range(0));
+  std::string& document = documents[size < 100'000 ? 0 : size < 1'000'000 ? 1 : 2];
+  if (document.empty()) document = RealisticDocument(size);
+  Convert(state, document);
+}
+BENCHMARK(BM_Realistic)->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+// A folder with the files that block documents include, removed at exit.
+const std::filesystem::path& IncludeFolder() {
+  struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "nuvel-bench-includes";
+    Folder() {
+      std::filesystem::create_directories(path / "parts");
+      std::ofstream(path / "parts/note.md") << "Included **note** with a [x] box.\n";
+    }
+    ~Folder() {
+      std::error_code error;
+      std::filesystem::remove_all(path, error);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+// One section using the block constructs: tables, quotes, code, code
+// documentation, includes, media and presentation links.
+std::string BlockSection(int n) {
+  const std::string i = std::to_string(n);
+  std::string s;
+  s += "[|class=\"grid\"\n|=Name|Kind|Size\n|item " + i + "|**disk**|" + i +
+       "\n|cloud||\"remote, over\ntwo lines\"\n|_Total||" + i + "\n|]\n\n";
+  s += "> [!! Careful] Writes to store " + i + " are *not* atomic.\nPlan for failures.\n\n";
+  s += "> [!@Ann Maintainer] Checked for part " + i + ".\n\n";
+  s += "```Python\ndef put(store, item):\n    store.items.append(item)  # " + i +
+       " < 2 && x\n```\n\n";
+  s += "<code-sample-block class=\"samples\">\n```js\nstore.put(" + i +
+       ");\n```\n` ` `sh\ncurl -X PUT /items/" + i + "\n` ` `\n</code-sample-block>\n\n";
+  s += "[[@[bool] Store.put" + i +
+       "(!Item item, ?Map<string, List<int>> tags = {}, string note = \"a, b\")]]\n\n";
+  s += "[[include parts/note.md]]\n\n";
+  s += "See ((!image \"shelf" + i + ".png shelf@2x.png\" \"Shelf " + i +
+       "\")), ((!video https://youtu.be/" + i + ")) and ((!sound a" + i + ".ogg)).\n\n";
+  s += "[[\"\"\"\nAnn " + i +
+       "\n  *https://cdn.example.org/ann.png\n  https://www.example.org/ann/\nBob\n  "
+       "*bob.png\n\"\"\"]]\n\n";
+  return s;
+}
+
+void BM_Blocks(benchmark::State& state) {
+  static std::string documents[3];
+  const auto size = static_cast<std::size_t>(state.range(0));
+  std::string& document = documents[size < 100'000 ? 0 : size < 1'000'000 ? 1 : 2];
+  if (document.empty()) {
+    document = "'''nvl\n";
+    for (int n = 0; document.size() < size; ++n) document += BlockSection(n);
+    document += "'''\n";
+  }
+  const std::string page = (IncludeFolder() / "page.n.md").string();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Converter().Process(document, NVL.HTML, page));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(document.size()));
+}
+BENCHMARK(BM_Blocks)->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+std::string Repeat(std::string_view piece, std::size_t size) {
+  std::string text;
+  text.reserve(size + piece.size());
+  while (text.size() < size) text += piece;
+  return text;
+}
+
+// A megabyte of one construct's raw material inside a block.
+void Pathological(benchmark::State& state, std::string_view body_piece, std::string_view head = "",
+                  std::string_view tail = "") {
+  const std::string document =
+      "```nvl\n" + std::string(head) + Repeat(body_piece, kMegabyte) + std::string(tail) + "\n```";
+  Convert(state, document);
+}
+
+BENCHMARK_CAPTURE(Pathological, stars, "*")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, brackets, "[")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, bars, "|")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, media_openers, "((!image ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, list_lines, "- item\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, unclosed_bold, "word ", "**")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, unclosed_bold_lines, "**word\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, table_rows_unclosed, "|a|b\n", "[|\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, table_apostrophes, "|it's\n", "[|\n", "|]")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, code_fence_unclosed, "line\n", "'''sh\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, quote_lines, "> [!! x] text\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, code_doc_fragments, "<a>, \"b\", ", "[[@A.f(", "int x)]]")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, code_doc_nested, "<", "[[@A.f(", "int x)]]")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, sample_openers, "<code-sample-block>")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, presentation_links_unclosed, "name\n  *a.png\n", "[[\"\"\"\n")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
