@@ -39,13 +39,21 @@ std::optional<std::chrono::system_clock::time_point> LastDateModified(std::strin
 
 std::optional<std::string> ReadWholeFile(std::string_view path) {
   const std::string name(path);
-  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only regular files are read: a FIFO would hold the request's thread
+  // until some writer came, a device such as /dev/zero would never end.
+  // O_NONBLOCK keeps the open of a FIFO from waiting; a regular file reads
+  // as usual with it.
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return std::nullopt;
   struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
   std::string content;
   // Read straight into a string of the file's size; a file that grows
   // meanwhile is read on to its end.
-  if (::fstat(descriptor, &info) == 0 && info.st_size > 0) {
+  if (info.st_size > 0) {
     content.resize(static_cast<std::size_t>(info.st_size));
   }
   std::size_t filled = 0;

@@ -22,7 +22,8 @@ bool FileExists(std::string_view path);
 // The modification time of path, or none when it cannot be examined.
 std::optional<std::chrono::system_clock::time_point> LastDateModified(std::string_view path);
 // The whole content of the file at path, or none when it cannot be read to
-// its end (missing, a directory, a read error).
+// its end (missing, a directory, a read error) or is no regular file (a
+// FIFO, a device): reading never waits for a writer or runs on for ever.
 std::optional<std::string> ReadWholeFile(std::string_view path);
 
 }  // namespace zel::config
