@@ -142,6 +142,12 @@ class Session : public std::enable_shared_from_this<Session> {
       return Refuse(http::status::request_header_fields_too_large);
     if (error == http::error::body_limit) return Refuse(http::status::payload_too_large);
     if (error) return Refuse(http::status::bad_request);
+    // A transfer coding other than chunked last leaves the end of the body
+    // unknown: the parser took the body as empty, and reading on would take
+    // the body's bytes for a request of their own (request smuggling).
+    if (parser_->get().count(http::field::transfer_encoding) > 0 && !parser_->chunked()) {
+      return Refuse(http::status::bad_request);
+    }
     Handle(parser_->release());
   }
 
