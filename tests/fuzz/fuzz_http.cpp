@@ -142,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (used == 0 && !error) error = http::error::need_more;
     }
     if (error) break;
+    // The server refuses a transfer coding that is not chunked last.
+    if (parser.get().count(http::field::transfer_encoding) > 0 && !parser.chunked()) break;
     Answer(parser.get());
   }
   return 0;
