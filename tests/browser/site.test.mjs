@@ -152,7 +152,7 @@ async function openPage(context, url) {
 }
 
 // Scrolls through the whole page so that every lazy image comes into view,
-// then waits until none is still waiting or loading.
+// then waits until none is still loading.
 async function revealImages(page) {
   await page.evaluate(async () => {
     const step = Math.max(200, window.innerHeight / 2);
