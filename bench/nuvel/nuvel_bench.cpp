@@ -153,6 +153,11 @@ BENCHMARK_CAPTURE(Pathological, media_openers, "((!image ")->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(Pathological, list_lines, "- item\n")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pathological, unclosed_bold, "word ", "**")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pathological, unclosed_bold_lines, "**word\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pathological, bold_pairs, "** ")->Unit(benchmark::kMillisecond);
+// Every bold mark that wins makes the italic mark that runs to the end of
+// the paragraph search again: bounded by Nuvel::kSearchBytesPerByte.
+BENCHMARK_CAPTURE(Pathological, bold_in_one_paragraph, "x **x **", "text ")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pathological, table_rows_unclosed, "|a|b\n", "[|\n")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pathological, table_apostrophes, "|it's\n", "[|\n", "|]")
