@@ -63,7 +63,9 @@ std::string GetDirectory(std::string_view path) {
 std::string LoadFile(std::string_view path) {
   std::error_code error;
   const fs::path file = AsPath(path);
-  if (path.empty() || !fs::exists(file, error) || fs::is_directory(file, error)) return "";
+  // Only regular files: a pipe would wait for a writer forever, a device
+  // such as /dev/zero never ends.
+  if (path.empty() || !fs::is_regular_file(file, error)) return "";
   std::ifstream input(file, std::ios::binary);
   if (!input) return "";
   std::string content((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());

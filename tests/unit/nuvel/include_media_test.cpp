@@ -1,6 +1,7 @@
 #include "nuvel/include_media.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,13 @@ TEST(NuvelFiles, DirectoryLoadAndExists) {
   EXPECT_TRUE(PathExists(folder.path("docs")));
   EXPECT_FALSE(PathExists(folder.path("missing")));
   EXPECT_FALSE(PathExists(""));
+}
+
+TEST(NuvelFiles, PipesAndDevicesReadAsEmptyWithoutWaiting) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(LoadFile(folder.path("pipe")), "");
+  EXPECT_EQ(LoadFile("/dev/zero"), "");
 }
 
 TEST(NuvelInclude, KindsOfFiles) {
