@@ -107,12 +107,12 @@ enum class RangeOutcome { kIgnore, kUnsatisfiable, kRange };
 RangeOutcome ParseRange(std::string_view header, std::size_t size, ByteRange& range) {
   header = TrimBlanks(header);
   if (!header.starts_with("bytes=")) return RangeOutcome::kIgnore;
-  std::string_view spec = TrimBlanks(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) return RangeOutcome::kIgnore;
-  const std::size_t dash = spec.find('-');
+  std::string_view range_set = TrimBlanks(header.substr(6));
+  if (range_set.find(',') != std::string_view::npos) return RangeOutcome::kIgnore;
+  const std::size_t dash = range_set.find('-');
   if (dash == std::string_view::npos) return RangeOutcome::kIgnore;
-  const std::string_view first_text = TrimBlanks(spec.substr(0, dash));
-  const std::string_view last_text = TrimBlanks(spec.substr(dash + 1));
+  const std::string_view first_text = TrimBlanks(range_set.substr(0, dash));
+  const std::string_view last_text = TrimBlanks(range_set.substr(dash + 1));
   const auto number = [](std::string_view text, std::size_t& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
