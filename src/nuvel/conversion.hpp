@@ -35,6 +35,9 @@ class Conversion {
   // the page itself ("" when it is no file): an include that comes back to
   // one of them, or goes too deep, would never end.
   util::Strings includes;
+  // Every file an include read or looked for, as the include named it: the
+  // converted page stays right only while none of them changes.
+  util::Strings files;
 
  private:
   util::Strings ids_cache_;

@@ -112,6 +112,10 @@ std::string Nuvel::ModuleInclude(Conversion& conversion, const PatternMatch& mat
   if (outermost) {
     chain.push_back(fs::is_regular_file(AsPath(path), error) ? IncludeKey(AsPath(path)) : "");
   }
+  if (std::find(conversion.files.begin(), conversion.files.end(), new_path) ==
+      conversion.files.end()) {
+    conversion.files.push_back(new_path);
+  }
   std::string key = IncludeKey(AsPath(new_path));
   const bool blocked = chain.size() > NVL_CHOICES.max_include_depth ||
                        std::find(chain.begin(), chain.end(), key) != chain.end();

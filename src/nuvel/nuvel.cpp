@@ -188,7 +188,9 @@ Nuvel NewNuvel() {
 
 ProcessResult Nuvel::Process(std::string_view data, int language, std::string_view path) const {
   Conversion conversion;
-  return Process(conversion, data, language, path);
+  ProcessResult result = Process(conversion, data, language, path);
+  result.files = std::move(conversion.files);
+  return result;
 }
 
 ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int language,

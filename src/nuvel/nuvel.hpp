@@ -31,6 +31,9 @@ namespace zel::nuvel {
 struct ProcessResult {
   std::string html;
   util::Dictionary variables;  // every value a string; empty without an options block
+  // Every file the conversion read or looked for besides the document
+  // itself (included files, found or not), in the order first met.
+  util::Strings files;
 };
 
 class Nuvel {

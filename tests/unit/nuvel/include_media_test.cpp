@@ -143,6 +143,20 @@ TEST(NuvelInclude, NestedIncludesResolveAgainstTheIncludedFile) {
                   "\n"));
 }
 
+TEST(NuvelInclude, ReportsEveryFileItReadOrLookedFor) {
+  TempFolder folder;
+  folder.Write("docs/parts/a.md", "[[include sub/b.md]]\n\n[[include missing.md]]");
+  folder.Write("docs/parts/sub/b.md", "B");
+  const std::string document = "```nvl\n[[include parts/a.md]]\n\n[[include parts/a.md]]\n```";
+  folder.Write("docs/page.n.md", document);
+  const ProcessResult page = Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"));
+  // Each once, as the include named it, nested ones against their includer.
+  EXPECT_EQ(page.files, (util::Strings{folder.path("docs") + "/parts/a.md",
+                                       folder.path("docs/parts") + "/sub/b.md",
+                                       folder.path("docs/parts") + "/missing.md"}));
+  EXPECT_TRUE(Converter().Process("```nvl\ntext\n```", NVL.HTML, "").files.empty());
+}
+
 TEST(NuvelInclude, CyclesEndInTheBlockedInclude) {
   TempFolder folder;
   folder.Write("a.n.md", "```nvl\nA\n\n[[include b.md]]\n```");
