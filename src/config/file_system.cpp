@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace zel::config {
 
@@ -37,7 +38,38 @@ std::optional<std::chrono::system_clock::time_point> LastDateModified(std::strin
       std::chrono::file_clock::to_sys(modified));
 }
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  const auto nanoseconds = [](const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+  };
+  FileIdentity identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified_ns = nanoseconds(info.st_mtim);
+  identity.changed_ns = nanoseconds(info.st_ctim);
+  identity.regular = S_ISREG(info.st_mode);
+  identity.directory = S_ISDIR(info.st_mode);
+  return identity;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> StatFile(std::string_view path) {
+  struct stat info {};
+  if (::stat(std::string(path).c_str(), &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view path) {
+  std::optional<FileContent> file = ReadFileContent(path);
+  if (!file) return std::nullopt;
+  return std::move(file->content);
+}
+
+std::optional<FileContent> ReadFileContent(std::string_view path) {
   const std::string name(path);
   // Only regular files are read: a FIFO would hold the request's thread
   // until some writer came, a device such as /dev/zero would never end.
@@ -85,7 +117,7 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   ::close(descriptor);
   if (failed) return std::nullopt;
   content.resize(filled);
-  return content;
+  return FileContent{std::move(content), IdentityOf(info)};
 }
 
 }  // namespace zel::config

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,30 @@ std::optional<std::chrono::system_clock::time_point> LastDateModified(std::strin
 // its end (missing, a directory, a read error) or is no regular file (a
 // FIFO, a device): reading never waits for a writer or runs on for ever.
 std::optional<std::string> ReadWholeFile(std::string_view path);
+
+// One state of one file: a file written, replaced or linked elsewhere since
+// has another identity (within the file system's timestamp precision).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // since the epoch
+  std::int64_t changed_ns = 0;   // status change, since the epoch
+  bool regular = false;
+  bool directory = false;
+  bool operator==(const FileIdentity&) const = default;
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+// The identity of the file at path (links followed), or none.
+std::optional<FileIdentity> StatFile(std::string_view path);
+
+struct FileContent {
+  std::string content;
+  FileIdentity identity;  // of the file as it was read
+};
+// ReadWholeFile with the identity of what was read, from the same open.
+std::optional<FileContent> ReadFileContent(std::string_view path);
 
 }  // namespace zel::config

@@ -1,17 +1,98 @@
 #include "web/page_conversion.hpp"
 
+#include <chrono>
+
 #include "nuvel/nuvel.hpp"
 
 namespace zel::web {
 
-std::pair<std::string, util::Dictionary> ConvertPage(const core::ZelModel& zel,
-                                                     std::string_view document,
-                                                     const std::string& path) {
-  if (!zel.Nuvel) return {std::string(document), {}};
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// How long before a conversion started every file it read must have last
+// changed for the page to be kept. File timestamps advance in coarse steps
+// (a clock tick; seconds on some file systems): a file written again within
+// the same step as it was read could keep its identity, so only files whose
+// timestamps are safely in the past can show a later change.
+constexpr std::chrono::seconds kSettled{2};
+
+bool Settled(const config::FileIdentity& file, Clock::time_point started) {
+  const std::int64_t limit =
+      std::chrono::duration_cast<std::chrono::nanoseconds>((started - kSettled).time_since_epoch())
+          .count();
+  return file.modified_ns < limit && file.changed_ns < limit;
+}
+
+}  // namespace
+
+std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel& zel,
+                                                            const std::string& path) {
+  if (const std::optional<config::FileIdentity> now = config::StatFile(path)) {
+    if (std::shared_ptr<const ConvertedPage> kept = Find(path, *now)) return kept;
+  }
+
+  const Clock::time_point started = Clock::now();
+  std::optional<config::FileContent> document = config::ReadFileContent(path);
+  auto page = std::make_shared<ConvertedPage>();
+  if (!zel.Nuvel) {
+    if (document) page->html = std::move(document->content);
+    return page;
+  }
   // Each conversion keeps its state to itself, so pages convert in
   // parallel without a lock.
-  nuvel::ProcessResult page = zel.Nuvel->Process(document, nuvel::NVL.HTML, path);
-  return {std::move(page.html), std::move(page.variables)};
+  nuvel::ProcessResult result =
+      zel.Nuvel->Process(document ? document->content : std::string(), nuvel::NVL.HTML, path);
+  page->html = std::move(result.html);
+  page->variables = std::move(result.variables);
+  if (!document || !Settled(document->identity, started)) return page;
+
+  auto entry = std::make_shared<Entry>();
+  entry->document = document->identity;
+  for (std::string& file : result.files) {
+    std::optional<config::FileIdentity> identity = config::StatFile(file);
+    if (identity && !Settled(*identity, started)) return page;
+    entry->files.push_back({std::move(file), identity});
+  }
+  entry->bytes = page->html.size() + path.size();
+  entry->page = page;
+  Keep(path, std::move(entry));
+  return page;
+}
+
+std::shared_ptr<const ConvertedPage> PageConverter::Find(
+    const std::string& path, const config::FileIdentity& document) const {
+  std::shared_ptr<const Entry> entry;
+  {
+    std::shared_lock lock(mutex_);
+    const auto found = entries_.find(path);
+    if (found == entries_.end()) return nullptr;
+    entry = found->second.entry;
+  }
+  if (!(entry->document == document)) return nullptr;
+  for (const Dependency& file : entry->files) {
+    if (config::StatFile(file.path) != file.identity) return nullptr;
+  }
+  return entry->page;
+}
+
+void PageConverter::Keep(const std::string& path, std::shared_ptr<const Entry> entry) {
+  if (entry->bytes > kMaxBytes) return;
+  std::unique_lock lock(mutex_);
+  if (const auto found = entries_.find(path); found != entries_.end()) {
+    bytes_ -= found->second.entry->bytes;
+    order_.erase(found->second.place);
+    entries_.erase(found);
+  }
+  while (!order_.empty() && (entries_.size() >= kMaxPages || bytes_ + entry->bytes > kMaxBytes)) {
+    const auto oldest = entries_.find(order_.front());
+    bytes_ -= oldest->second.entry->bytes;
+    entries_.erase(oldest);
+    order_.pop_front();
+  }
+  bytes_ += entry->bytes;
+  order_.push_back(path);
+  entries_.emplace(path, Kept{std::move(entry), std::prev(order_.end())});
 }
 
 }  // namespace zel::web

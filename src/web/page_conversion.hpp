@@ -1,18 +1,74 @@
-// Converts one Nuvel document for a page: its HTML and the variables of its
+// Converts Nuvel documents for pages: their HTML and the variables of their
 // options block.
+//
+// A converted page is kept and given again while the document and every
+// file its conversion read or looked for (includes, found or not) are as
+// they were. Each call examines all of them anew, so a changed file is
+// served at once; only files last changed well before they were read are
+// trusted to show a change in their timestamps.
+//
+//   PageConverter pages;
+//   std::shared_ptr<const ConvertedPage> page = pages.Convert(zel, "/site/Pages/a.md");
+//
+// Safe on many request threads at once.
 #pragma once
 
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "config/file_system.hpp"
 #include "core/zel_model.hpp"
 #include "util/value.hpp"
 
 namespace zel::web {
 
-std::pair<std::string, util::Dictionary> ConvertPage(const core::ZelModel& zel,
-                                                     std::string_view document,
-                                                     const std::string& path);
+struct ConvertedPage {
+  std::string html;
+  util::Dictionary variables;
+};
+
+class PageConverter {
+ public:
+  // Bounds on what is kept: past either, the oldest pages go first.
+  static constexpr std::size_t kMaxPages = 1024;
+  static constexpr std::size_t kMaxBytes = 64u << 20;
+
+  // The page of the document at path, read as it is now ("" when it cannot
+  // be read).
+  std::shared_ptr<const ConvertedPage> Convert(const core::ZelModel& zel, const std::string& path);
+
+ private:
+  struct Dependency {
+    std::string path;
+    std::optional<config::FileIdentity> identity;  // none: it did not exist
+  };
+  struct Entry {
+    config::FileIdentity document;
+    std::vector<Dependency> files;
+    std::shared_ptr<const ConvertedPage> page;
+    std::size_t bytes = 0;
+  };
+
+  std::shared_ptr<const ConvertedPage> Find(const std::string& path,
+                                            const config::FileIdentity& document) const;
+  void Keep(const std::string& path, std::shared_ptr<const Entry> entry);
+
+  struct Kept {
+    std::shared_ptr<const Entry> entry;
+    std::list<std::string>::iterator place;  // in order_
+  };
+
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<std::string, Kept> entries_;
+  std::list<std::string> order_;  // paths, oldest kept first
+  std::size_t bytes_ = 0;
+};
 
 }  // namespace zel::web

@@ -59,20 +59,24 @@ std::string EightDigitDate(std::time_t when) {
   return text;
 }
 
-// Whether path is one of the files read as settings or secrets: those are
-// never served, wherever they lie.
-bool IsConfigurationFile(const core::ZelModel& zel, const std::string& path) {
+// Whether file is one of the files read as settings or secrets: those are
+// never served, under whatever name or link they are reached.
+bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file) {
   if (!zel.Settings) return false;
-  std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-  const util::Strings& files = zel.Settings->ConfigurationFiles();
-  return std::find(files.begin(), files.end(), error ? path : canonical.string()) != files.end();
+  for (const std::string& path : zel.Settings->ConfigurationFiles()) {
+    const std::optional<config::FileIdentity> configuration = config::StatFile(path);
+    if (configuration && configuration->SameFile(file)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 RoutesManager::RoutesManager(core::ZelModel zel_copy)
-    : zel(std::move(zel_copy)), indexes(default_indexes), nuvel_html_file(default_nuvel_html) {}
+    : zel(std::move(zel_copy)),
+      indexes(default_indexes),
+      nuvel_html_file(default_nuvel_html),
+      pages_(std::make_shared<PageConverter>()) {}
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {
   auto manager = std::make_shared<RoutesManager>(zel);
@@ -153,13 +157,23 @@ std::string RoutesManager::StringVariables(std::string_view text, const util::Va
 
 std::pair<std::string, bool> RoutesManager::GetOwnFullPath(const std::string& subpath,
                                                            const util::Strings* roots) const {
-  if (config::FileExists(subpath)) return {subpath, true};
+  Located found = Locate(subpath, roots);
+  return {std::move(found.full), found.identity.has_value()};
+}
+
+RoutesManager::Located RoutesManager::Locate(const std::string& subpath,
+                                             const util::Strings* roots) const {
+  const std::optional<config::FileIdentity> bare = config::StatFile(subpath);
+  if (bare && !bare->directory) return {subpath, bare, false};
+  const bool bare_directory = bare.has_value();
   if (roots != nullptr && zel.Request) {
     std::string candidate = zel.Request->GetAbsolutePath(subpath, *roots);
-    const bool exists = config::FileExists(candidate);
-    return {std::move(candidate), exists};
+    std::optional<config::FileIdentity> found = config::StatFile(candidate);
+    const bool directory = bare_directory || (found && found->directory);
+    if (found && found->directory) found.reset();
+    return {std::move(candidate), found, directory};
   }
-  return {subpath, false};
+  return {subpath, std::nullopt, bare_directory};
 }
 
 std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInterface& request,
@@ -197,9 +211,9 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   response.insert_or_assign("code", code);
   if (code == 404 && !not_found.empty()) {
     // The application's own not-found page, still with status 404.
-    const auto [full, exists] = GetOwnFullPath(not_found, &paths);
-    if (exists && !IsConfigurationFile(zel, full)) {
-      ServeFound(full, {}, request, settings, paths, response);
+    const Located page = Locate(not_found, &paths);
+    if (page.identity && !IsConfigurationFile(zel, *page.identity)) {
+      ServeFound(page, {}, request, settings, paths, response);
     }
   }
   return {std::move(response), true};
@@ -214,32 +228,38 @@ bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& 
   if (HasParentSegment(path)) return false;
   const std::string slash = zel.Request->GetSlash();
   const std::string base = route.Path + slash + path;
-  auto [full, exists] = GetOwnFullPath(base, &paths);
-  for (std::size_t i = 0; !exists && i < indexes.size(); ++i) {
-    std::tie(full, exists) = GetOwnFullPath(base + slash + indexes[i], &paths);
+  Located found = Locate(base, &paths);
+  // Index names can only be found under a folder: when base is one under
+  // none of the roots, looking for them would only fail, root after root.
+  const bool may_hold_indexes = found.directory;
+  for (std::size_t i = 0; !found.identity && may_hold_indexes && i < indexes.size(); ++i) {
+    found = Locate(base + slash + indexes[i], &paths);
   }
-  if (!exists || IsConfigurationFile(zel, full)) return false;
+  if (!found.identity || IsConfigurationFile(zel, *found.identity)) return false;
 
-  ServeFound(full, variables, request, settings, paths, response);
+  ServeFound(found, variables, request, settings, paths, response);
   return true;
 }
 
-void RoutesManager::ServeFound(const std::string& full, const util::Dictionary& variables,
+void RoutesManager::ServeFound(const Located& found, const util::Dictionary& variables,
                                const core::RequestModelInterface& request,
                                const util::Dictionary& settings, const util::Strings& paths,
                                util::Dictionary& response) const {
+  const std::string& full = found.full;
   if (full.ends_with(".md")) {
     ServePage(full, variables, request, settings, paths, response);
     return;
   }
   const std::string mime = config::GetMime(full);
-  util::Bytes data = zel.Request->LoadBinaryFile(full);
+  // The file and its date from one open, so the validators always describe
+  // the content sent.
+  std::optional<config::FileContent> file = config::ReadFileContent(full);
+  util::Bytes data{file ? std::move(file->content) : std::string()};
   response.insert_or_assign("ok", true);
   response.insert_or_assign("mime", mime);
   // Lets the HTTP layer answer validators and ranges for this file.
-  if (const auto modified = config::LastDateModified(full)) {
-    response.insert_or_assign("modified",
-                              std::int64_t{std::chrono::system_clock::to_time_t(*modified)});
+  if (file) {
+    response.insert_or_assign("modified", std::int64_t{file->identity.modified_ns / 1'000'000'000});
   }
   if (mime.starts_with("text/")) {
     response.insert_or_assign("response", std::move(data.data));
@@ -252,8 +272,7 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
                               const core::RequestModelInterface& request,
                               const util::Dictionary& settings, const util::Strings& paths,
                               util::Dictionary& response) const {
-  const std::string data = zel.Request->LoadFile(full);
-  auto [html, document_variables] = ConvertPage(zel, data, full);
+  const std::shared_ptr<const ConvertedPage> converted = pages_->Convert(zel, full);
   // A document that vanished since it was found is dated today.
   const auto modified = config::LastDateModified(full);
   const std::time_t modified_time =
@@ -263,11 +282,11 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
   if (!found) file = GetOwnFullPath(default_nuvel_html, &paths).first;
 
   util::Dictionary page = variables;
-  page.insert_or_assign("contents", std::move(html));
+  page.insert_or_assign("contents", converted->html);
   page.insert_or_assign("version", EightDigitDate(modified_time));
   page.insert_or_assign("request_domain", RequestDomain(request.Domain()));
   util::AppendInDictionary(page, settings, true);
-  util::AppendInDictionary(page, document_variables, true);
+  util::AppendInDictionary(page, converted->variables, true);
 
   const auto charset = page.find("charset");
   response.insert_or_assign("ok", true);

@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "config/file_system.hpp"
 #include "core/routes_interface.hpp"
 #include "core/zel_model.hpp"
+#include "web/page_conversion.hpp"
 #include "web/routes_model.hpp"
 
 namespace zel::web {
@@ -54,17 +56,28 @@ class RoutesManager final : public core::RoutesInterface {
   std::string not_found;
 
  private:
+  // Where GetOwnFullPath finds subpath: identity only when it is a file, and
+  // whether the path is a folder, bare or under the first root holding it.
+  struct Located {
+    std::string full;
+    std::optional<config::FileIdentity> identity;
+    bool directory = false;
+  };
+  Located Locate(const std::string& subpath, const util::Strings* roots) const;
+
   bool ServePath(const RoutesModel& route, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
                  const util::Strings& paths, util::Dictionary& response) const;
   // A file found for a request: a page when its name ends in ".md".
-  void ServeFound(const std::string& full, const util::Dictionary& variables,
+  void ServeFound(const Located& found, const util::Dictionary& variables,
                   const core::RequestModelInterface& request, const util::Dictionary& settings,
                   const util::Strings& paths, util::Dictionary& response) const;
   void ServePage(const std::string& full, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
                  const util::Strings& paths, util::Dictionary& response) const;
   std::string RequestDomain(const std::string& domain) const;
+
+  std::shared_ptr<PageConverter> pages_;
 };
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs);

@@ -81,6 +81,13 @@ TEST_F(Serving, GetMethodOutOfBaseDir) {
 
 TEST_F(Serving, SettingsFilesAreNeverServed) {
   EXPECT_EQ(site_.Request("/conf/Zel.srv.settings.json").status, 404);
+  // Nor under another name: a link, or a second name of the same file.
+  std::filesystem::create_symlink(site_.root() / "Zel.srv.settings.json",
+                                  site_.root() / "Public/linked.json");
+  std::filesystem::create_hard_link(site_.root() / "Zel.srv.settings.json",
+                                    site_.root() / "Public/named.json");
+  EXPECT_EQ(site_.Request("/static/linked.json").status, 404);
+  EXPECT_EQ(site_.Request("/static/named.json").status, 404);
   EXPECT_EQ(site_.Request("/conf/Public/site.css").status, 200);
 }
 

@@ -45,6 +45,41 @@ TEST_F(FileSystem, ReadWholeFileTellsEmptyFromUnreadable) {
   EXPECT_EQ(ReadWholeFile("/proc/self/mem"), std::nullopt);
 }
 
+TEST_F(FileSystem, IdentityChangesWithEveryNewStateOfAFile) {
+  namespace fs = std::filesystem;
+  const std::string file = Write("page.md", "one");
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(file, past);
+  const std::optional<FileIdentity> first = StatFile(file);
+  ASSERT_TRUE(first && first->regular && !first->directory);
+  const std::optional<FileContent> read = ReadFileContent(file);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->content, "one");
+  EXPECT_EQ(read->identity, *first);
+
+  // Same size, written in place, dated back to the same second: the
+  // nanoseconds and the status change still tell it apart.
+  Write("page.md", "two");
+  fs::last_write_time(file, past + std::chrono::nanoseconds(1));
+  const std::optional<FileIdentity> rewritten = StatFile(file);
+  ASSERT_TRUE(rewritten);
+  EXPECT_NE(*rewritten, *first);
+  EXPECT_TRUE(rewritten->SameFile(*first));
+
+  // Replaced by another file under the same name: another inode.
+  const std::string other = Write("other.md", "two");
+  fs::rename(other, file);
+  const std::optional<FileIdentity> replaced = StatFile(file);
+  ASSERT_TRUE(replaced);
+  EXPECT_FALSE(replaced->SameFile(*rewritten));
+
+  fs::create_symlink(file, Path("link.md"));
+  EXPECT_EQ(StatFile(Path("link.md")), replaced);
+  EXPECT_TRUE(StatFile(Path("cwd")) && StatFile(Path("cwd"))->directory);
+  EXPECT_FALSE(StatFile(Path("missing")));
+  EXPECT_FALSE(ReadFileContent(Path("missing")));
+}
+
 TEST(GetCurrentDirectory, IsTheRunningExecutable) {
   const std::string executable = GetCurrentDirectory();
   EXPECT_TRUE(executable.ends_with("/zel_config_tests")) << executable;
