@@ -4,14 +4,24 @@
 //   build/bench/nuvel/nuvel_bench --benchmark_counters_tabular=true
 //
 // Each result reports bytes_per_second; the cost per byte of the 2 MB
-// document should stay close to that of the 20 KB one.
+// document should stay close to that of the 20 KB one. The SameContent
+// benchmarks convert one content written in Nuvel and in CommonMark, with
+// this converter and, when the build found it, with cmark's library
+// (bench/nuvel/run.sh prints them side by side).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "nuvel/nuvel.hpp"
+#include "same_content.hpp"
+
+#ifdef ZEL_BENCH_CMARK
+#include <cmark.h>
+#endif
 
 namespace {
 
@@ -69,6 +79,39 @@ void BM_Realistic(benchmark::State& state) {
   Convert(state, document);
 }
 BENCHMARK(BM_Realistic)->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+// The same content in both markups; each side counts its own text's bytes.
+void BM_SameContentNuvel(benchmark::State& state) {
+  const std::string document =
+      zel::bench::MakeSameContent(static_cast<std::size_t>(state.range(0))).nuvel;
+  state.counters["document_bytes"] = static_cast<double>(document.size());
+  Convert(state, document);
+}
+BENCHMARK(BM_SameContentNuvel)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Arg(2'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+#ifdef ZEL_BENCH_CMARK
+void BM_SameContentCmark(benchmark::State& state) {
+  const std::string document =
+      zel::bench::MakeSameContent(static_cast<std::size_t>(state.range(0))).commonmark;
+  state.counters["document_bytes"] = static_cast<double>(document.size());
+  for (auto _ : state) {
+    const std::unique_ptr<char, decltype(&std::free)> html(
+        cmark_markdown_to_html(document.data(), document.size(), CMARK_OPT_DEFAULT), &std::free);
+    benchmark::DoNotOptimize(html.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(document.size()));
+}
+BENCHMARK(BM_SameContentCmark)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Arg(2'000'000)
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 // A folder with the files that block documents include, removed at exit.
 const std::filesystem::path& IncludeFolder() {

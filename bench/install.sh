@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks drive and compare against, from Debian: wrk,
+# nginx, cmark (command and library), Google Benchmark, curl and Python.
+# Idempotent: nothing is fetched, and the package lists are not refreshed,
+# when everything is there already.
+set -euo pipefail
+
+# package, then the file that shows it is installed
+wanted=(
+  wrk /usr/bin/wrk
+  nginx-light /usr/sbin/nginx
+  cmark /usr/bin/cmark
+  libcmark-dev /usr/include/cmark.h
+  libbenchmark-dev /usr/include/benchmark/benchmark.h
+  curl /usr/bin/curl
+  python3 /usr/bin/python3
+)
+
+missing=()
+for ((i = 0; i < ${#wanted[@]}; i += 2)); do
+  [ -e "${wanted[i + 1]}" ] || missing+=("${wanted[i]}")
+done
+[ "${#missing[@]}" -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The converter side by side with cmark on the same content (Nuvel and
+# CommonMark texts written from one content model, see same_content.hpp):
+# the library in-process (Google Benchmark, CPU time) at 20 KB, 200 KB and
+# 2 MB, then the two commands on files (commands.sh).
+#
+#   bench/nuvel/run.sh [repetitions] [command-runs]      (defaults 3 and 5)
+#
+# Builds nuvel_bench, nuvel and same_content in build-bench (another folder:
+# ZEL_BENCH_BUILD=<folder>). Other benchmarks of nuvel_bench:
+#   build-bench/bench/nuvel/nuvel_bench --benchmark_filter=...
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+repetitions="${1:-3}"
+runs="${2:-5}"
+build="${ZEL_BENCH_BUILD:-$root/build-bench}"
+
+"$root/scripts/install.sh"
+"$root/bench/install.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BENCH=ON > /dev/null
+cmake --build "$build" -j 2 --target nuvel_bench nuvel same_content > /dev/null
+
+results="$(mktemp)"
+trap 'rm -f "$results" "$results.log"' EXIT
+
+echo "converter side by side with cmark, $(date -u +%Y-%m-%d), $(nproc) cores," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/bench/nuvel/nuvel_bench" --benchmark_filter='^BM_SameContent' \
+  --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$results" --benchmark_out_format=json > /dev/null 2> "$results.log" ||
+  { cat "$results.log" >&2; exit 1; }
+
+python3 - "$results" "$repetitions" << 'PYTHON'
+import json
+import sys
+
+results, repetitions = sys.argv[1], sys.argv[2]
+rates, sizes = {}, {}
+for run in json.load(open(results))["benchmarks"]:
+    # With repetitions only the medians count; a single run has no aggregates.
+    if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+        continue
+    side, size = run["run_name"].removeprefix("BM_SameContent").split("/")
+    rates[side, int(size)] = run["bytes_per_second"] / 1e6
+    sizes[side, int(size)] = run["document_bytes"]
+
+def label(size):
+    return f"{size // 1000} KB" if size < 1_000_000 else f"{size // 1_000_000} MB"
+
+has_cmark = any(side == "Cmark" for side, _ in rates)
+runs = "one run" if repetitions == "1" else f"median of {repetitions} runs"
+print(f"library in-process, {runs}, CPU time, MB = 10^6 bytes")
+print(f"{'size':>7} {'nuvel MB/s':>11} {'cmark MB/s':>11} {'ratio':>7} {'per document':>13}")
+all_sizes = sorted({size for _, size in rates})
+for size in all_sizes:
+    nuvel = rates["Nuvel", size]
+    if has_cmark:
+        cmark = rates["Cmark", size]
+        # Time for the same content: the CommonMark text is a little longer.
+        per_document = (sizes["Cmark", size] / cmark) / (sizes["Nuvel", size] / nuvel)
+        print(f"{label(size):>7} {nuvel:11.2f} {cmark:11.2f} {nuvel / cmark:7.3f} {per_document:13.3f}")
+    else:
+        print(f"{label(size):>7} {nuvel:11.2f} {'-':>11}")
+print("ratio = nuvel MB/s / cmark MB/s; per document = cmark time / nuvel time for the same content")
+if not has_cmark:
+    print("cmark's library was not found at build time: no cmark side")
+small, large = all_sizes[0], all_sizes[-1]
+scaling = f"cost per byte at {label(large)} relative to {label(small)} (flat = 1.0): "
+scaling += f"nuvel {rates['Nuvel', small] / rates['Nuvel', large]:.2f}"
+if has_cmark:
+    scaling += f", cmark {rates['Cmark', small] / rates['Cmark', large]:.2f}"
+print(scaling)
+PYTHON
+
+"$root/bench/nuvel/commands.sh" "$build" "$runs"
