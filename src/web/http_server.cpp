@@ -2,6 +2,7 @@
 
 #include "web/http_refinements.hpp"
 
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,7 +10,6 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <optional>
@@ -46,6 +46,28 @@ bool ValidHeaderName(std::string_view name) {
 
 class Session;
 class Listener;
+
+// The event loops, one per thread, each running its own connections from
+// accept to close: a connection's steps never wait on another thread, and
+// threads never wake each other up for it.
+class Loops {
+ public:
+  explicit Loops(unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+      contexts_.push_back(std::make_unique<net::io_context>(1));
+    }
+  }
+  net::io_context& First() { return *contexts_.front(); }
+  // The loops in turn, for new connections and listeners.
+  net::io_context& Next() {
+    return *contexts_[next_.fetch_add(1, std::memory_order_relaxed) % contexts_.size()];
+  }
+  std::vector<std::unique_ptr<net::io_context>>& all() { return contexts_; }
+
+ private:
+  std::vector<std::unique_ptr<net::io_context>> contexts_;
+  std::atomic<std::size_t> next_{0};
+};
 
 // Knows every live connection and listener, so that a shutdown can close
 // the listeners, let requests in progress finish, and tell when they have.
@@ -223,11 +245,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& context, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
+  Listener(Loops& loops, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
            std::function<void(const std::string&)> on_end, std::shared_ptr<Tracker> tracker)
       : tracker_(std::move(tracker)),
-        context_(context),
-        acceptor_(net::make_strand(context)),
+        loops_(loops),
+        context_(loops.Next()),
+        acceptor_(context_),
         retry_(acceptor_.get_executor()),
         handler_(std::move(handler)),
         limits_(limits),
@@ -260,6 +283,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
     DoAccept();
   }
 
+  net::any_io_executor executor() { return acceptor_.get_executor(); }
+
   // Stops accepting (on shutdown).
   void Close() {
     net::dispatch(acceptor_.get_executor(), [self = shared_from_this()] {
@@ -291,7 +316,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   void DoAccept() {
-    acceptor_.async_accept(net::make_strand(context_),
+    // Each connection lives on the next loop.
+    acceptor_.async_accept(loops_.Next(),
                            beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
   }
 
@@ -320,6 +346,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   std::shared_ptr<Tracker> tracker_;
+  Loops& loops_;
   net::io_context& context_;
   tcp::acceptor acceptor_;
   net::steady_timer retry_;
@@ -457,10 +484,10 @@ constexpr std::chrono::seconds kShutdownGrace{10};
 
 struct HTTPRuntime::State {
   HTTPLimits limits;
-  net::io_context context;
-  std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>(context);
+  Loops loops{std::max(2u, std::thread::hardware_concurrency())};
+  std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>(loops.First());
   std::optional<net::signal_set> signals;
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
   std::vector<std::thread> threads;
   std::once_flag started;
 };
@@ -470,8 +497,8 @@ HTTPRuntime::HTTPRuntime(HTTPLimits limits) : state_(std::make_unique<State>()) 
 }
 
 HTTPRuntime::~HTTPRuntime() {
-  state_->work.reset();
-  state_->context.stop();
+  state_->work.clear();
+  for (auto& context : state_->loops.all()) context->stop();
   for (std::thread& thread : state_->threads) thread.join();
   state_->signals.reset();
   state_->tracker->Release();
@@ -482,21 +509,20 @@ void HTTPRuntime::Listen(const std::string& host, int port, HTTPHandler handler,
   State& state = *state_;
   std::call_once(state.started, [&state] {
     // SIGTERM or SIGINT: stop accepting, finish what is in progress, end.
-    state.signals.emplace(state.context, SIGINT, SIGTERM);
+    state.signals.emplace(state.loops.First(), SIGINT, SIGTERM);
     state.signals->async_wait([tracker = state.tracker](beast::error_code error, int) {
       if (!error) tracker->Shutdown(kShutdownGrace);
     });
-    state.work.emplace(state.context.get_executor());
-    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) {
-      state.threads.emplace_back([&state] { state.context.run(); });
+    for (auto& context : state.loops.all()) {
+      state.work.push_back(net::make_work_guard(*context));
+      state.threads.emplace_back([&context = *context] { context.run(); });
     }
   });
   auto listener = std::make_shared<Listener>(
-      state.context, std::make_shared<const HTTPHandler>(std::move(handler)), state.limits,
+      state.loops, std::make_shared<const HTTPHandler>(std::move(handler)), state.limits,
       std::move(on_end), state.tracker);
   state.tracker->AddListener(listener);
-  net::dispatch(state.context, [listener, host, port] { listener->Start(host, port); });
+  net::dispatch(listener->executor(), [listener, host, port] { listener->Start(host, port); });
 }
 
 }  // namespace zel::web

@@ -1,11 +1,12 @@
-// The HTTP/1.1 server under the drivers: listeners and connections on one
-// shared pool of threads (Boost.Beast on Asio), with the limits and time-outs
-// that keep slow or hostile clients from exhausting it.
+// The HTTP/1.1 server under the drivers (Boost.Beast on Asio): one event
+// loop per thread, each connection on one loop from accept to close, with
+// the limits and time-outs that keep slow or hostile clients from
+// exhausting it.
 //
 //   auto runtime = std::make_shared<HTTPRuntime>();
 //   runtime->Listen("127.0.0.1", 8080, handler, [](const std::string& error) { ... });
 //
-// A handler runs on a pool thread, many at once; it must be thread-safe.
+// A handler runs on a loop's thread, many at once; it must be thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +78,7 @@ class HTTPRuntime {
 
   // Starts listening on host:port ("" host: every interface). on_end is
   // called once, with the error's text, when the listener stops or cannot
-  // listen at all. The pool threads start with the first listener.
+  // listen at all. The loop threads start with the first listener.
   void Listen(const std::string& host, int port, HTTPHandler handler,
               std::function<void(const std::string&)> on_end);
 
