@@ -1,11 +1,18 @@
 // The server: no arguments, no environment. Everything comes from the JSON
 // configuration found next to the executable and in the working directory.
 // It serves until every listener it started has stopped.
+#include <malloc.h>
+
 #include <memory>
 
 #include "app/zel.hpp"
 
 int main() {
+  // Every request allocates and frees its answer, often tens of kilobytes:
+  // without slack at the top of the heap each one grows the heap and gives
+  // it back again, a system call each way.
+  mallopt(M_TOP_PAD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   auto wait_group = std::make_shared<zel::core::WaitCounter>();
   // The container stays alive while the listeners serve: it owns their threads.
   const zel::core::ZelModel zel = zel::app::NewZel(zel::util::Value(), wait_group);

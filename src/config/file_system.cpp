@@ -83,17 +83,17 @@ std::optional<FileContent> ReadFileContent(std::string_view path) {
     return std::nullopt;
   }
   std::string content;
-  // Read straight into a string of the file's size; a file that grows
-  // meanwhile is read on to its end.
-  if (info.st_size > 0) {
-    content.resize(static_cast<std::size_t>(info.st_size));
-  }
+  // Read straight into a string of the file's size, and no further: the
+  // content is then the one its identity describes. A file that shows no
+  // size (as many in /proc do) is read to its end.
+  const bool sized = info.st_size > 0;
+  if (sized) content.resize(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   bool failed = false;
   while (true) {
+    if (sized && filled == content.size()) break;
     if (filled == content.size()) {
-      // The expected size is read: look for more with a small probe, so the
-      // usual file costs no growth of the string.
+      // Unsized: read on in small probes until the end.
       char probe[4096];
       const ssize_t extra = ::read(descriptor, probe, sizeof probe);
       if (extra < 0 && errno == EINTR) continue;
