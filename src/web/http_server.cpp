@@ -117,6 +117,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
           std::shared_ptr<Tracker> tracker)
       : stream_(std::move(socket)),
+        silence_(stream_.get_executor()),
         handler_(std::move(handler)),
         limits_(limits),
         tracker_(std::move(tracker)) {
@@ -137,8 +138,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Run() {
-    net::dispatch(stream_.get_executor(),
-                  beast::bind_front_handler(&Session::DoRead, shared_from_this()));
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      self->Touch();
+      self->WatchSilence();
+      self->DoRead();
+    });
   }
 
  private:
@@ -148,7 +152,7 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
     parser_->body_limit(limits_.body_bytes);
-    stream_.expires_after(std::chrono::seconds(limits_.read_timeout_seconds));
+    Touch();
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
@@ -216,7 +220,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Send(bool close) {
-    stream_.expires_after(std::chrono::seconds(limits_.read_timeout_seconds));
+    Touch();
     http::async_write(stream_, response_,
                       beast::bind_front_handler(&Session::OnWrite, shared_from_this(), close));
   }
@@ -232,7 +236,30 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
+  // Every read of a request and every write of an answer must end within
+  // the time-out from its start. Setting a deadline per step would re-arm
+  // the system timer on each request; instead each step moves the deadline
+  // and one wait per connection checks it when it comes due.
+  void Touch() { deadline_ = Clock::now() + std::chrono::seconds(limits_.read_timeout_seconds); }
+  void WatchSilence() {
+    silence_.expires_at(deadline_);
+    silence_.async_wait([weak = weak_from_this()](beast::error_code error) {
+      const std::shared_ptr<Session> self = weak.lock();
+      if (error || !self) return;
+      if (Clock::now() < self->deadline_) return self->WatchSilence();
+      // Too slow: whatever is pending ends with an error, and so does the
+      // connection.
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      self->stream_.socket().close(ignored);
+    });
+  }
+
+  using Clock = std::chrono::steady_clock;
+
   beast::tcp_stream stream_;
+  net::steady_timer silence_;
+  Clock::time_point deadline_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
