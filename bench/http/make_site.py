@@ -33,7 +33,7 @@ section = 0
 while len(document) < 20 * 1024:
     section += 1
     document += (f"# Section {section}\n\n{paragraph}with **bold** and *italic* "
-                 f"and `code` and [a link](https://example.org/{section}).\n\n"
+                 f"and ``code`` and [https://example.org/{section} a link].\n\n"
                  f"- first item\n- second item\n-- nested item\n\n")
 document += "```\n"
 with open(f"{site}/Pages/page.n.md", "w") as out:

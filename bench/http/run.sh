@@ -1,51 +1,200 @@
 #!/usr/bin/env bash
 # HTTP benchmark: wrk against the built server serving a 20 KB static HTML
-# file and a 20 KB Nuvel page in a template, at 64 connections and at 1.
+# file and a 20 KB Nuvel page in a template, and against nginx serving the
+# same static file, at 64 connections and at 1; then the server's resident
+# memory before and after a load of 64 connections.
 # Loopback only; every run is bounded by wrk's duration.
 #
-#   bench/http/run.sh [seconds]      (default 10)
+#   bench/http/run.sh [seconds] [memory-seconds]      (defaults 10 and 60; 0 skips memory)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-10}"
+memory_seconds="${2:-60}"
 
-command -v wrk > /dev/null || {
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq wrk
-}
 "$root/scripts/install.sh"
+"$root/bench/install.sh"
 "$root/scripts/build.sh" release > /dev/null
 
-site="$(mktemp -d)"
+tmp="$(mktemp -d)"
 server=""
+nginx=""
 cleanup() {
-  [ -n "$server" ] && kill "$server" 2> /dev/null && wait "$server" 2> /dev/null || true
-  rm -rf "$site"
+  for pid in $server $nginx; do
+    kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  done
+  rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
+nginx_port=$(free_port)
+while [ "$nginx_port" = "$port" ]; do nginx_port=$(free_port); done
+
+site="$tmp/site"
 mkdir -p "$site/Public" "$site/Pages" "$site/HTML"
 python3 "$root/bench/http/make_site.py" "$site" "$port"
 
-cd "$site"
-"$root/build/zel" > /dev/null 2>&1 &
+# nginx as a user could run it: everything it writes stays in the temp
+# folder. No open_file_cache: like the server, it opens the file for every
+# request. As root its workers would drop to a user that cannot read the
+# temp folder.
+mkdir -p "$tmp/nginx"
+user=""
+[ "$(id -u)" -eq 0 ] && user="user root;"
+cat > "$tmp/nginx/nginx.conf" << EOF
+daemon off;
+$user
+worker_processes 2;
+pid $tmp/nginx/nginx.pid;
+error_log $tmp/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  types { text/html html; }
+  default_type application/octet-stream;
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000000;
+  client_body_temp_path $tmp/nginx/body;
+  proxy_temp_path $tmp/nginx/proxy;
+  fastcgi_temp_path $tmp/nginx/fastcgi;
+  uwsgi_temp_path $tmp/nginx/uwsgi;
+  scgi_temp_path $tmp/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    location /static/ { alias $site/Public/; }
+  }
+}
+EOF
+
+(cd "$site" && exec "$root/build/zel" > /dev/null 2>&1) &
 server=$!
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/static/page.html" && break
-  sleep 0.05
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+"$nginx_bin" -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" -e "$tmp/nginx/error.log" &
+nginx=$!
+
+static="http://127.0.0.1:$port/static/page.html"
+page="http://127.0.0.1:$port/page.n.md"
+nginx_static="http://127.0.0.1:$nginx_port/static/page.html"
+
+# Both servers answer within 5 s, and every address answers 200.
+for url in "$static" "$nginx_static"; do
+  for _ in $(seq 100); do
+    curl -s -o /dev/null --max-time 1 "$url" && break
+    sleep 0.05
+  done
+done
+for url in "$static" "$page" "$nginx_static"; do
+  code=$(curl -s -o /dev/null --max-time 5 -w '%{http_code}' "$url" || true)
+  if [ "$code" != 200 ]; then
+    echo "$url answers $code, not 200" >&2
+    cat "$tmp/nginx/error.log" >&2 2> /dev/null || true
+    exit 1
+  fi
 done
 
-run() {  # name url threads connections
-  local output rps p99
-  output=$(wrk -t"$3" -c"$4" -d"${seconds}s" --latency "$2")
-  rps=$(awk '/Requests\/sec/ {print $2}' <<< "$output")
-  p99=$(awk '$1 == "99%" {print $2}' <<< "$output")
-  printf '%-28s %6s connections  %10s req/s  p99 %s\n' "$1" "$4" "$rps" "$p99"
+# Stops the benchmark when a server has stopped, with its exit status.
+check_servers() {  # what was running
+  local pid status name
+  for pid in $server $nginx; do
+    if ! kill -0 "$pid" 2> /dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      [ "$pid" = "$server" ] && name=zel || name=nginx
+      echo "$name stopped during $1, exit status $status" >&2
+      [ "$pid" = "$nginx" ] && tail -5 "$tmp/nginx/error.log" >&2
+      exit 1
+    fi
+  done
+}
+load() {  # wrk's options; its output goes to $tmp/wrk.txt
+  wrk "$@" > "$tmp/wrk.txt" || true
+  check_servers "wrk $*"
 }
 
-echo "zel HTTP benchmark, $(date -u +%Y-%m-%d), ${seconds}s per run, $(nproc) cores"
-run "static 20 KB html" "http://127.0.0.1:$port/static/page.html" 2 64
-run "static 20 KB html" "http://127.0.0.1:$port/static/page.html" 1 1
-run "converted 20 KB page" "http://127.0.0.1:$port/page.n.md" 2 64
-run "converted 20 KB page" "http://127.0.0.1:$port/page.n.md" 1 1
-echo "resident memory: $(awk '/VmRSS/ {print $2, $3}' /proc/$server/status)"
+declare -A rps p99
+run() {  # name url threads connections
+  local output errors
+  load -t"$3" -c"$4" -d"${seconds}s" --latency "$2"
+  output=$(< "$tmp/wrk.txt")
+  rps[$1/$4]=$(awk '/Requests\/sec/ {print $2}' <<< "$output")
+  p99[$1/$4]=$(awk '$1 == "99%" {print $2}' <<< "$output")
+  errors=$(grep -E 'Socket errors|Non-2xx' <<< "$output" | tr -s ' ' | paste -sd ';' || true)
+  printf '%-24s %4s connections %10s req/s  p99 %9s  %s\n' \
+    "$1" "$4" "${rps[$1/$4]}" "${p99[$1/$4]}" "$errors"
+}
+ratio() {  # label numerator denominator target
+  awk -v label="$1" -v a="$2" -v b="$3" -v target="$4" 'BEGIN {
+    if (b + 0 == 0) { printf "%-40s    n/a  (no requests counted)\n", label; exit }
+    r = a / b
+    printf "%-40s %6.2f  (target >= %s: %s)\n", label, r, target, (r >= target ? "met" : "NOT met")
+  }'
+}
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$server/status"; }
+
+echo "HTTP benchmark, $(date -u +%Y-%m-%d), ${seconds}s per run, $(nproc) cores" \
+  "(wrk on the same cores), load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+if [ "$memory_seconds" -gt 0 ]; then
+  # One-time allocations of the first requests are not growth: before
+  # "before" is read, 64 connections each make 5 requests of each kind, all
+  # 64 in flight at once (what 64 connections under load need at the same
+  # time is allocated once, in the first second of load).
+  python3 - "$port" << 'PYTHON' || check_servers "the warm-up"
+import http.client
+import sys
+
+connections = [http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=30)
+               for _ in range(64)]
+for _ in range(5):
+    for path in ("/static/page.html", "/page.n.md"):
+        for connection in connections:
+            connection.request("GET", path)
+        for connection in connections:
+            connection.getresponse().read()
+for connection in connections:
+    connection.close()
+PYTHON
+  check_servers "the warm-up"
+  before=$(rss_kb)
+  cat > "$tmp/mixed.lua" << 'LUA'
+local paths = {"/static/page.html", "/page.n.md"}
+local n = 0
+request = function()
+  n = n + 1
+  return wrk.format(nil, paths[n % 2 + 1])
+end
+LUA
+  load -t2 -c64 -d"${memory_seconds}s" -s "$tmp/mixed.lua" "http://127.0.0.1:$port"
+  output=$(< "$tmp/wrk.txt")
+  sleep 1
+  after=$(rss_kb)
+  errors=$(grep -E 'Socket errors|Non-2xx' <<< "$output" | tr -s ' ' | paste -sd ';' || true)
+  echo "memory: 64 connections alternating the static file and the page for ${memory_seconds}s" \
+    "($(awk '/Requests\/sec/ {print $2}' <<< "$output") req/s${errors:+; $errors})"
+  awk -v b="$before" -v a="$after" 'BEGIN {
+    growth = (a - b) * 100 / b
+    printf "  resident memory before %.1f MB (after a warm-up: 640 requests, 64 in flight),", b / 1024
+    printf " after %.1f MB, growth %.1f%% (target < 10%%: %s)\n", a / 1024, growth, (growth < 10 ? "met" : "NOT met")
+  }'
+fi
+
+run "zel static 20 KB html" "$static" 2 64
+run "zel static 20 KB html" "$static" 1 1
+run "zel converted 20 KB page" "$page" 2 64
+run "zel converted 20 KB page" "$page" 1 1
+run "nginx static 20 KB html" "$nginx_static" 2 64
+run "nginx static 20 KB html" "$nginx_static" 1 1
+
+ratio "zel static / nginx static, 64 connections" "${rps[zel static 20 KB html/64]}" \
+  "${rps[nginx static 20 KB html/64]}" 0.8
+ratio "zel static / nginx static, 1 connection" "${rps[zel static 20 KB html/1]}" \
+  "${rps[nginx static 20 KB html/1]}" 0.8
+ratio "zel page / nginx static, 64 connections" "${rps[zel converted 20 KB page/64]}" \
+  "${rps[nginx static 20 KB html/64]}" 0.3
+ratio "zel page / nginx static, 1 connection" "${rps[zel converted 20 KB page/1]}" \
+  "${rps[nginx static 20 KB html/1]}" 0.3
+echo "zel resident memory after the runs: $(awk '/^VmRSS/ {print $2, $3}' "/proc/$server/status")"
