@@ -42,6 +42,12 @@ struct FileIdentity {
     return device == other.device && inode == other.inode;
   }
 };
+// Whether a change of the file after `at` is sure to show in its identity:
+// timestamps advance in coarse steps (a clock tick; seconds on some file
+// systems), so a file written again within the step in which it was last
+// examined could keep its identity. Only files last changed safely before
+// `at` qualify.
+bool Settled(const FileIdentity& file, std::chrono::system_clock::time_point at);
 // The identity of the file at path (links followed), or none.
 std::optional<FileIdentity> StatFile(std::string_view path);
 

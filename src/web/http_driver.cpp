@@ -48,6 +48,9 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
       writer.SetFileModified(*seconds);
     }
   }
+  if (const auto tag = response.find("file_tag"); tag != response.end()) {
+    if (const auto* text = tag->second.get_if<std::string>()) writer.SetFileTag(*text);
+  }
   const auto code = response.find("code");
   const std::int64_t* status =
       code == response.end() ? nullptr : code->second.get_if<std::int64_t>();

@@ -167,7 +167,8 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer) {
   const bool is_file = writer.file_modified().has_value();
   const std::string* content_type = writer.FindHeader("Content-Type");
   const std::size_t size = writer.body().size();
-  const std::string identity = ETagOf(writer.body());
+  const std::string identity =
+      !is_file || writer.file_tag().empty() ? ETagOf(writer.body()) : writer.file_tag();
 
   ByteRange range;
   RangeOutcome ranged = RangeOutcome::kIgnore;

@@ -1,8 +1,9 @@
 // What HTTP clients expect of a page server beyond the plain answer, applied
 // to every answer after the handler wrote it and only when the client asks:
 //
-// - validators: a strong ETag from the bytes served, Last-Modified for
-//   files; If-None-Match and If-Modified-Since answered with 304;
+// - validators: a strong ETag from the bytes served (from a file's own
+//   tag when it has one), Last-Modified for files; If-None-Match and
+//   If-Modified-Since answered with 304;
 // - ranges of files ("Range: bytes=..."): 206 with Content-Range, 416 when
 //   unsatisfiable, Accept-Ranges on every file;
 // - gzip for text answers of at least 1 KiB when the client accepts it, with

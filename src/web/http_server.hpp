@@ -42,6 +42,10 @@ class HTTPResponseWriter {
   // one of a file: it then gets Last-Modified and answers ranges.
   void SetFileModified(std::int64_t seconds) { file_modified_ = seconds; }
   const std::optional<std::int64_t>& file_modified() const { return file_modified_; }
+  // The file's own validator (a quoted entity tag), when it has one that
+  // changes with its content; otherwise one is made from the body.
+  void SetFileTag(std::string tag) { file_tag_ = std::move(tag); }
+  const std::string& file_tag() const { return file_tag_; }
   // The value of a header set so far, or nullptr.
   const std::string* FindHeader(std::string_view name) const;
   void RemoveHeader(std::string_view name);
@@ -55,6 +59,7 @@ class HTTPResponseWriter {
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
   std::optional<std::int64_t> file_modified_;
+  std::string file_tag_;
 };
 
 using HTTPHandler = std::function<void(HTTPResponseWriter&, const HTTPRequest&)>;

@@ -10,20 +10,6 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-// How long before a conversion started every file it read must have last
-// changed for the page to be kept. File timestamps advance in coarse steps
-// (a clock tick; seconds on some file systems): a file written again within
-// the same step as it was read could keep its identity, so only files whose
-// timestamps are safely in the past can show a later change.
-constexpr std::chrono::seconds kSettled{2};
-
-bool Settled(const config::FileIdentity& file, Clock::time_point started) {
-  const std::int64_t limit =
-      std::chrono::duration_cast<std::chrono::nanoseconds>((started - kSettled).time_since_epoch())
-          .count();
-  return file.modified_ns < limit && file.changed_ns < limit;
-}
-
 }  // namespace
 
 std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel& zel,
@@ -45,13 +31,13 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
       zel.Nuvel->Process(document ? document->content : std::string(), nuvel::NVL.HTML, path);
   page->html = std::move(result.html);
   page->variables = std::move(result.variables);
-  if (!document || !Settled(document->identity, started)) return page;
+  if (!document || !config::Settled(document->identity, started)) return page;
 
   auto entry = std::make_shared<Entry>();
   entry->document = document->identity;
   for (std::string& file : result.files) {
     std::optional<config::FileIdentity> identity = config::StatFile(file);
-    if (identity && !Settled(*identity, started)) return page;
+    if (identity && !config::Settled(*identity, started)) return page;
     entry->files.push_back({std::move(file), identity});
   }
   entry->bytes = page->html.size() + path.size();

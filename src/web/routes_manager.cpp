@@ -3,7 +3,9 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -68,6 +70,16 @@ bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& 
     if (configuration && configuration->SameFile(file)) return true;
   }
   return false;
+}
+
+// A validator for a file from its identity: "inode-size-modified-changed".
+std::string FileTag(const config::FileIdentity& file) {
+  char text[80];
+  std::snprintf(
+      text, sizeof text, "\"%llx-%llx-%llx-%llx\"", static_cast<unsigned long long>(file.inode),
+      static_cast<unsigned long long>(file.size), static_cast<unsigned long long>(file.modified_ns),
+      static_cast<unsigned long long>(file.changed_ns));
+  return text;
 }
 
 }  // namespace
@@ -257,9 +269,17 @@ void RoutesManager::ServeFound(const Located& found, const util::Dictionary& var
   util::Bytes data{file ? std::move(file->content) : std::string()};
   response.insert_or_assign("ok", true);
   response.insert_or_assign("mime", mime);
-  // Lets the HTTP layer answer validators and ranges for this file.
+  // Lets the HTTP layer answer validators and ranges for this file; an
+  // earlier route's file no longer counts.
+  response.erase("modified");
+  response.erase("file_tag");
   if (file) {
     response.insert_or_assign("modified", std::int64_t{file->identity.modified_ns / 1'000'000'000});
+    // A settled file's identity names its content, so the validator need
+    // not be computed from every byte.
+    if (config::Settled(file->identity, std::chrono::system_clock::now())) {
+      response.insert_or_assign("file_tag", FileTag(file->identity));
+    }
   }
   if (mime.starts_with("text/")) {
     response.insert_or_assign("response", std::move(data.data));
@@ -289,6 +309,8 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
   util::AppendInDictionary(page, converted->variables, true);
 
   const auto charset = page.find("charset");
+  response.erase("modified");
+  response.erase("file_tag");
   response.insert_or_assign("ok", true);
   response.insert_or_assign(
       "mime", "text/html;charset=" +

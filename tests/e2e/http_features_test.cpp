@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "site.hpp"
 
 namespace zel::e2e {
@@ -125,6 +129,52 @@ TEST_F(Features, GzipForLargeTextOnly) {
   const HTTPAnswer page = site_.Request("/doc.n.md", "a", "GET", accept);
   EXPECT_EQ(page.header("content-encoding"), "gzip");
   EXPECT_NE(Gunzip(page.body).find("first version"), std::string::npos);
+}
+
+TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
+  namespace fs = std::filesystem;
+  const fs::path file = site_.root() / "Public/small.txt";
+  const auto dated = fs::last_write_time(file);
+  // Files only go by their identity some time after their last change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const std::string tag = site_.Request("/small.txt").header("etag");
+  EXPECT_EQ(site_.Request("/small.txt").header("etag"), tag);
+  EXPECT_EQ(site_.Request("/small.txt", "a", "GET", "If-None-Match: " + tag + "\r\n").status, 304);
+  const HTTPAnswer ranged =
+      site_.Request("/small.txt", "a", "GET", "Range: bytes=0-1\r\nIf-Range: " + tag + "\r\n");
+  EXPECT_EQ(ranged.status, 206);
+
+  // The same size, dated back to the same time: still another tag.
+  site_.Write("Public/small.txt", "abcdefghij");
+  fs::last_write_time(file, dated);
+  const HTTPAnswer changed =
+      site_.Request("/small.txt", "a", "GET", "If-None-Match: " + tag + "\r\n");
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.body, "abcdefghij");
+  EXPECT_NE(changed.header("etag"), tag);
+}
+
+TEST(FeaturesOfLaterRoutes, APageServedAfterAFileIsNoFile) {
+  Site site;
+  const int port = Site::FreePort();
+  site.Write("Zel.srv.settings.json", R"({
+    "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
+                                          std::to_string(port) + R"(}},
+    "applications": {"a": {"domains": [""], "paths": [")" +
+                                          site.root().string() + R"("],
+                            "nuvel_html": "/page.html", "routes": ["/ /Files", "/ /Pages"]}}
+  })");
+  site.Write("Files/x", "a file");
+  site.Write("Pages/x/index.n.md", "```nvl\na page\n```\n");
+  site.Write("page.html", "{contents}");
+  ASSERT_TRUE(site.Start(port)) << site.Errors();
+  // Both routes serve "/x"; the later one's page is the answer, and it has
+  // neither the file's date nor its ranges.
+  const HTTPAnswer page = site.Request("/x", "a", "GET", "Range: bytes=0-1\r\n");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("a page"), std::string::npos);
+  EXPECT_FALSE(page.has("last-modified"));
+  EXPECT_FALSE(page.has("accept-ranges"));
 }
 
 }  // namespace
