@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_identity.hpp"
+
 namespace zel::config {
 
 // The full path of the running executable; the working directory when that
@@ -27,21 +29,8 @@ std::optional<std::chrono::system_clock::time_point> LastDateModified(std::strin
 // FIFO, a device): reading never waits for a writer or runs on for ever.
 std::optional<std::string> ReadWholeFile(std::string_view path);
 
-// One state of one file: a file written, replaced or linked elsewhere since
-// has another identity (within the file system's timestamp precision).
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified_ns = 0;  // since the epoch
-  std::int64_t changed_ns = 0;   // status change, since the epoch
-  bool regular = false;
-  bool directory = false;
-  bool operator==(const FileIdentity&) const = default;
-  bool SameFile(const FileIdentity& other) const {
-    return device == other.device && inode == other.inode;
-  }
-};
+using FileIdentity = core::FileIdentity;
+
 // Whether a change of the file after `at` is sure to show in its identity:
 // timestamps advance in coarse steps (a clock tick; seconds on some file
 // systems), so a file written again within the step in which it was last

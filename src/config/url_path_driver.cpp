@@ -1,7 +1,6 @@
 #include "config/url_path_driver.hpp"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <filesystem>
 
 #include "config/file_system.hpp"
@@ -48,20 +47,28 @@ URLPathDriver::URLPathDriver(core::ZelModel zel, std::string_view executable_pat
 
 std::string URLPathDriver::GetAbsolutePath(std::string_view path,
                                            const util::Strings& roots) const {
-  const auto found = [&](const std::string& root) -> std::optional<std::string> {
-    std::string candidate =
-        FixPath(root.empty() ? std::string(path) : root + slash + std::string(path));
-    // A plain stat: this runs for every root on every request.
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0) return candidate;
-    return std::nullopt;
-  };
+  return FindPath(path, roots, {}).path;
+}
+
+core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
+                                                          const util::Strings& roots,
+                                                          std::string_view missing) const {
+  // Different roots often give the same place (the root "" and a path that
+  // is already absolute): each place is examined once.
+  std::vector<std::string> absent;
+  if (!missing.empty()) absent.emplace_back(missing);
   for (const util::Strings* list : {&roots, &root_paths}) {
     for (const std::string& root : *list) {
-      if (auto candidate = found(root)) return *candidate;
+      std::string candidate =
+          FixPath(root.empty() ? std::string(path) : root + slash + std::string(path));
+      if (std::find(absent.begin(), absent.end(), candidate) != absent.end()) continue;
+      if (std::optional<FileIdentity> found = StatFile(candidate)) {
+        return {std::move(candidate), found};
+      }
+      absent.push_back(std::move(candidate));
     }
   }
-  return std::string(path);
+  return {std::string(path), std::nullopt};
 }
 
 // Every run of "/" and "\\" (RE_SLASH) becomes one slash. Written as a loop:

@@ -31,6 +31,8 @@ class URLPathDriver : public core::URLPathInterface {
   // The first existing location of path under roots and then root_paths;
   // path unchanged when there is none.
   std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const override;
+  FoundPath FindPath(std::string_view path, const util::Strings& roots,
+                     std::string_view missing) const override;
   // Every run of "/" and "\\" made one slash.
   std::string FixPath(std::string_view path) const override;
   std::string GetSlash() const override;

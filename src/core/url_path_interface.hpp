@@ -2,9 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/file_identity.hpp"
 #include "util/value.hpp"
 
 namespace zel::core {
@@ -14,6 +16,15 @@ class URLPathInterface {
   virtual ~URLPathInterface() = default;
   virtual std::string FixPath(std::string_view path) const = 0;
   virtual std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const = 0;
+  // Where GetAbsolutePath finds path, and the identity of what is there
+  // (file or folder; none when nothing is, path then unchanged). A place
+  // equal to `missing`, known not to exist, is not examined again.
+  struct FoundPath {
+    std::string path;
+    std::optional<FileIdentity> identity;
+  };
+  virtual FoundPath FindPath(std::string_view path, const util::Strings& roots,
+                             std::string_view missing) const = 0;
   virtual std::string GetSlash() const = 0;
   virtual util::Bytes LoadBinaryFile(std::string_view path) const = 0;
   virtual std::string LoadFile(std::string_view path) const = 0;

@@ -179,11 +179,11 @@ RoutesManager::Located RoutesManager::Locate(const std::string& subpath,
   if (bare && !bare->directory) return {subpath, bare, false};
   const bool bare_directory = bare.has_value();
   if (roots != nullptr && zel.Request) {
-    std::string candidate = zel.Request->GetAbsolutePath(subpath, *roots);
-    std::optional<config::FileIdentity> found = config::StatFile(candidate);
-    const bool directory = bare_directory || (found && found->directory);
-    if (found && found->directory) found.reset();
-    return {std::move(candidate), found, directory};
+    core::URLPathInterface::FoundPath found =
+        zel.Request->FindPath(subpath, *roots, bare ? std::string_view() : subpath);
+    const bool directory = bare_directory || (found.identity && found.identity->directory);
+    if (found.identity && found.identity->directory) found.identity.reset();
+    return {std::move(found.path), found.identity, directory};
   }
   return {subpath, std::nullopt, bare_directory};
 }

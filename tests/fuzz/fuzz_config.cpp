@@ -32,6 +32,10 @@ class NoFiles final : public zel::core::URLPathInterface {
   std::string GetAbsolutePath(std::string_view path, const zel::util::Strings&) const override {
     return std::string(path);
   }
+  FoundPath FindPath(std::string_view path, const zel::util::Strings&,
+                     std::string_view) const override {
+    return {std::string(path), std::nullopt};
+  }
   std::string GetSlash() const override { return "/"; }
   zel::util::Bytes LoadBinaryFile(std::string_view) const override { return {}; }
   std::string LoadFile(std::string_view) const override { return ""; }

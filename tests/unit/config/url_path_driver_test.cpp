@@ -91,6 +91,29 @@ TEST_F(URLPathDriverFiles, GetAbsolutePathGivesMissingPathUnchanged) {
   EXPECT_EQ(driver.GetAbsolutePath("other.json", {}), "other.json");
 }
 
+TEST_F(URLPathDriverFiles, FindPathTellsWhatIsThere) {
+  const URLPathDriver driver({}, Executable());
+  const std::string data = Folder("data");
+  Write("data/x.json", "data");
+  const auto file = driver.FindPath("x.json", {data}, {});
+  EXPECT_EQ(file.path, data + "/x.json");
+  ASSERT_TRUE(file.identity);
+  EXPECT_TRUE(file.identity->regular);
+  EXPECT_EQ(file.identity->size, 4);
+
+  const auto folder = driver.FindPath("data", {Path("")}, {});
+  ASSERT_TRUE(folder.identity);
+  EXPECT_TRUE(folder.identity->directory);
+
+  const auto nothing = driver.FindPath("a//missing.json", {data}, {});
+  EXPECT_EQ(nothing.path, "a//missing.json");
+  EXPECT_FALSE(nothing.identity);
+
+  // A place the caller already knows to be missing is passed over.
+  const auto passed = driver.FindPath("x.json", {data, Folder("more")}, data + "/x.json");
+  EXPECT_FALSE(passed.identity);
+}
+
 TEST_F(URLPathDriverFiles, LoadFileAndBinaryFile) {
   const URLPathDriver driver({}, Executable());
   const std::string binary("a\0b\xff", 4);
