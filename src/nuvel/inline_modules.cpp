@@ -45,8 +45,9 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns) {
-  PatternMatch matches = DefaultPatternMethod(data, patterns);
+PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
+                                     std::size_t from) {
+  PatternMatch matches = DefaultPatternMethod(data, patterns, from);
   if (!matches.Ok) return matches;
   std::size_t preceding = 0;
   if (matches.unread.pattern != nullptr && matches.unread.start > 0) {

@@ -22,7 +22,8 @@ namespace zel::nuvel {
 // the mark, consumed so that an escaped mark does not match. The match
 // handed on leaves that character out of group 0 and Span, so it stays in
 // the output; its groups are group 0 and the inner text.
-PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns);
+PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
+                                     std::size_t from = 0);
 
 std::string ModuleSpecialCharacters(const PatternMatch& matches, int language,
                                     std::string_view path);

@@ -1,5 +1,7 @@
 #include "nuvel/module.hpp"
 
+#include <cstring>
+
 #include "util/patterns.hpp"
 
 namespace zel::nuvel {
@@ -16,9 +18,32 @@ std::unique_ptr<const RE2> Compile(std::string_view text) {
 
 }  // namespace
 
-PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns) {
+PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                  std::size_t from) {
   if (patterns.empty()) return PatternMatch();
-  return Patterns.Find(data, *patterns.front());
+  return Patterns.Find(data, *patterns.front(), from);
+}
+
+std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
+  if (module.triggers.empty()) return 0;
+  // memchr per trigger, each bounded by the earliest found so far: a few
+  // fast scans instead of one engine step per byte.
+  std::size_t first = text.size();
+  for (const char trigger : module.triggers) {
+    const void* found = std::memchr(text.data(), trigger, first);
+    if (found != nullptr)
+      first = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  }
+  if (first == text.size()) return std::string_view::npos;
+  // No byte before the first trigger is a trigger, so the match text (or an
+  // earlier occurrence of it) can only start within the lead bytes that
+  // stand right before it.
+  std::size_t start = first;
+  while (start > 0 && first - start < module.lead_length &&
+         module.lead[static_cast<unsigned char>(text[start - 1])]) {
+    --start;
+  }
+  return start;
 }
 
 NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,

@@ -11,6 +11,8 @@
 
 #include <re2/re2.h>
 
+#include <bitset>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +28,11 @@ class Conversion;
 
 using CompiledPatterns = std::vector<std::unique_ptr<const RE2>>;
 
-// Finds the module's next match in data; Span is relative to data.
-using PatternMethod =
-    std::function<PatternMatch(std::string_view data, const CompiledPatterns& patterns)>;
+// Finds the module's next match in data; Span is relative to data. No
+// match, nor any other occurrence of a match's text, starts before `from`,
+// so the search may begin there.
+using PatternMethod = std::function<PatternMatch(
+    std::string_view data, const CompiledPatterns& patterns, std::size_t from)>;
 
 // Turns one match into the text that takes its place. Methods that convert
 // inner text do so through the converter within the same conversion.
@@ -50,11 +54,24 @@ struct NVLModule {
   // Bytes of which every match holds at least one ("" when there are none):
   // a text holding none of them cannot match, so its search is skipped.
   std::string triggers;
+  // Where a match starts relative to the first trigger byte it holds: at
+  // that byte or up to `lead_length` bytes before it, each of them one of
+  // `lead`. A search then skips the text before the first trigger.
+  std::bitset<256> lead;
+  std::size_t lead_length = 0;
+  // False when the method reads group 0 alone: its other groups are never
+  // read.
+  bool reads_groups = true;
 };
+
+// Where the first match of module in text can start at the earliest, or
+// std::string_view::npos when text holds none of its triggers.
+std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text);
 
 // The default pattern method: the first match of the first pattern, its
 // groups after group 0 left for PatternsModel::ReadGroups.
-PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns);
+PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                  std::size_t from = 0);
 
 // A pattern text that does not compile stops the program: every pattern of
 // the converter is fixed.

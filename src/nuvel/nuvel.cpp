@@ -31,7 +31,27 @@ struct ModuleRow {
   ModuleMethod method;
   NVLModulePattern pattern;  // one text and no method: the default pattern method
   std::string triggers;
+  std::bitset<256> lead{};  // see NVLModule
+  std::size_t lead_length = 0;
+  bool reads_groups = true;
 };
+
+constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+
+// The bytes of ascii and every byte from 0x80 up: a case-insensitive
+// letter class also holds letters outside ASCII (the Kelvin sign folds to
+// "k").
+std::bitset<256> LeadBytes(std::string_view ascii) {
+  std::bitset<256> bytes;
+  for (const char c : ascii) bytes.set(static_cast<unsigned char>(c));
+  for (std::size_t c = 0x80; c < 256; ++c) bytes.set(c);
+  return bytes;
+}
+
+// Any character but a backslash, which may take up to four bytes.
+std::bitset<256> NotBackslash() {
+  return std::bitset<256>().set().reset('\\');
+}
 
 constexpr int S = 1;    // NVL.SUBITEM
 constexpr int L = 2;    // NVL.LINKED
@@ -57,7 +77,10 @@ std::vector<ModuleRow> ModuleTable() {
   rows.push_back({"list", RAW, &Nuvel::ModuleList,
                   single("(?mi)^([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*(\\n|\\r\\n|\\r)([\\t "
                          "]*(([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*)(\\n|\\r\\n|\\r)?)*"),
-                  "-*#+."});
+                  // "." after a run of digits or letters.
+                  "-*#+.",
+                  LeadBytes("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                  kUnbounded});
   rows.push_back({"code_block", RAW, &Nuvel::ModuleCodeBlock,
                   single("(?m)^(?:\"{3}([^\\r\\n]*)((?:[^\"]+|[\\r\\n]+|\"{1,2}[^\"])*)\"{3}|\" \" "
                          "\"([^\\r\\n]*)((?:[^\"]+|[\\r\\n]|\"[^ ]|(\" ){1,2}[^\"])*)\" \" "
@@ -96,14 +119,22 @@ std::vector<ModuleRow> ModuleTable() {
        NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
                         PairedTagPatternMethod},
        "<"});
-  rows.push_back({"paragraph", RAW, &Nuvel::ModuleParagraph,
-                  single("(?m)^(([^\\r\\n]+(\\n|\\r\\n|\\r)?)+)"), ""});
+  rows.push_back({"paragraph",
+                  RAW,
+                  &Nuvel::ModuleParagraph,
+                  single("(?m)^(([^\\r\\n]+(\\n|\\r\\n|\\r)?)+)"),
+                  "",
+                  {},
+                  0,
+                  false});
   rows.push_back(
       {"bold", S | L, &Nuvel::ModuleBold,
-       with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"), "*"});
+       with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"), "*",
+       NotBackslash(), 4});
   rows.push_back(
       {"italic", S | L, &Nuvel::ModuleItalic,
-       with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"), "*"});
+       with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"), "*",
+       NotBackslash(), 4});
   rows.push_back(
       {"underline", S | L, &Nuvel::ModuleUnderline, single("__(([^_]+|_[^_])+)__"), "_"});
   rows.push_back({"strike", S | L, &Nuvel::ModuleStrike, single("~~(([^~]+|~[^~])+)~~"), "~"});
@@ -123,8 +154,10 @@ std::vector<ModuleRow> ModuleTable() {
               "\\r\\n]+)*)\"|\\'(([^\\\\\\\\\\']+|\\\\\\\\.|[\\r\\n]+)*)\\'|([^\\(\\)]+)?))[ "
               "\\t]*\\)|\\[(\\+?[0-9 ]{5,22}|[^ \\]]+)([\\t ]+([^\\]]*))?\\]|([a-z0-9]{3,8}\\:\\/"
               "{2}[^ \\(\\[\\)\\]>]+|[a-z\\.0-9_\\-]+@[a-z\\.0-9_\\-]+\\.[a-z0-9]+)"),
-       // Bracketed and parenthesised forms, "://" of an address, "@" of an e-mail.
-       "[(:@"});
+       // Bracketed and parenthesised forms, "://" of an address, "@" of an e-mail,
+       // the last two after a run of address bytes.
+       "[(:@", LeadBytes("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._-"),
+       kUnbounded});
   return rows;
 }
 
@@ -172,6 +205,9 @@ Nuvel NewNuvel() {
             ? NewNVLModule(std::move(row.method), row.mode, row.pattern, std::move(row.triggers))
             : NewNVLModule(std::move(row.method), row.mode, row.pattern.patterns.front(),
                            std::move(row.triggers));
+    module.lead = row.lead;
+    module.lead_length = row.lead_length;
+    module.reads_groups = row.reads_groups;
     nuvel.keys.emplace_back(row.key);
     nuvel.modules.emplace(std::string(row.key), std::move(module));
   }
@@ -272,7 +308,10 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
     for (NVLAnalyseItem& item : items) {
       if (!item.exists) continue;
       if (item.from < 0) {
-        item.matches = item.module->pattern_method(remainder, item.module->patterns);
+        const std::size_t from = FirstPossibleStart(*item.module, remainder);
+        item.matches = from == std::string_view::npos
+                           ? PatternMatch()
+                           : item.module->pattern_method(remainder, item.module->patterns, from);
         searched += item.matches.Ok ? std::max(item.matches.Span[1], item.matches.unread.end)
                                     : remainder.size();
         if (!item.matches.Ok) {
@@ -289,7 +328,7 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
     }
     if (selected == nullptr) break;
     output.append(remainder.substr(0, static_cast<std::size_t>(selected->from)));
-    Patterns.ReadGroups(selected->matches);
+    if (selected->module->reads_groups) Patterns.ReadGroups(selected->matches);
     output += selected->module->method(*this, conversion, selected->matches, language, path);
     const std::ptrdiff_t to = selected->to;
     for (NVLAnalyseItem& item : items) {
@@ -303,9 +342,10 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
   return output;
 }
 
-PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns) {
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                    std::size_t start) {
   if (patterns.size() < 2) return PatternMatch();
-  const PatternMatch opening = Patterns.Match(data, *patterns[0]);
+  const PatternMatch opening = Patterns.Match(data, *patterns[0], start);
   if (!opening.Ok) return PatternMatch();
   const std::size_t from = opening.Span[0];
   const std::size_t a = opening.Span[1];

@@ -133,6 +133,7 @@ Nuvel NewNuvel();
 // The pattern method for an element written as an opening and a closing
 // tag (patterns[0] and patterns[1]): groups are the element, the opening
 // tag's attribute text and the text between the tags. Tags do not nest.
-PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns);
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                    std::size_t start = 0);
 
 }  // namespace zel::nuvel

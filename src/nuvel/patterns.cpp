@@ -140,8 +140,8 @@ PatternsModel::PatternsModel()
   }
 }
 
-PatternMatch PatternsModel::GetMatches(std::string_view text,
-                                       std::vector<std::string_view>* groups) const {
+PatternMatch PatternsModel::GetMatches(std::string_view text, std::vector<std::string_view>* groups,
+                                       std::size_t from) const {
   PatternMatch match;
   if (groups == nullptr || groups->empty()) return match;
   const std::string_view whole = groups->front();
@@ -151,8 +151,10 @@ PatternMatch PatternsModel::GetMatches(std::string_view text,
   if (whole.data() >= text.data() && whole.data() + whole.size() <= text.data() + text.size()) {
     searched = text.substr(0, static_cast<std::size_t>(whole.data() - text.data()) + whole.size());
   }
-  const std::size_t index = FirstOccurrence(searched, whole);
+  if (from > searched.size()) return match;
+  std::size_t index = FirstOccurrence(searched.substr(from), whole);
   if (index == std::string_view::npos) return match;
+  index += from;
   match.String = text;
   match.Groups = std::move(*groups);
   match.Span = {index, index + whole.size()};
@@ -160,11 +162,12 @@ PatternMatch PatternsModel::GetMatches(std::string_view text,
   return match;
 }
 
-PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern) const {
+PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern,
+                                  std::size_t from) const {
   const int count = pattern.NumberOfCapturingGroups() + 1;
   std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
-  if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
-                     pieces.data(), count)) {
+  if (from > text.size() || !pattern.Match(re2::StringPiece(text.data(), text.size()), from,
+                                           text.size(), RE2::UNANCHORED, pieces.data(), count)) {
     return GetMatches(text, nullptr);
   }
   std::vector<std::string_view> groups;
@@ -174,17 +177,18 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern) con
     groups.emplace_back(piece.data() == nullptr ? std::string_view()
                                                 : std::string_view(piece.data(), piece.size()));
   }
-  return GetMatches(text, &groups);
+  return GetMatches(text, &groups, from);
 }
 
-PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern) const {
+PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern,
+                                 std::size_t from) const {
   re2::StringPiece whole;
-  if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
-                     &whole, 1)) {
+  if (from > text.size() || !pattern.Match(re2::StringPiece(text.data(), text.size()), from,
+                                           text.size(), RE2::UNANCHORED, &whole, 1)) {
     return GetMatches(text, nullptr);
   }
   std::vector<std::string_view> groups{std::string_view(whole.data(), whole.size())};
-  PatternMatch match = GetMatches(text, &groups);
+  PatternMatch match = GetMatches(text, &groups, from);
   if (match.Ok && pattern.NumberOfCapturingGroups() > 0) {
     match.unread.pattern = &pattern;
     match.unread.start = static_cast<std::size_t>(whole.data() - text.data());

@@ -57,14 +57,19 @@ class PatternsModel {
 
   // The match record for the groups one search found in text (group 0
   // first); null groups mean the search found nothing.
-  PatternMatch GetMatches(std::string_view text, std::vector<std::string_view>* groups) const;
+  // When `from` is given, group 0's text is known not to occur before it.
+  PatternMatch GetMatches(std::string_view text, std::vector<std::string_view>* groups,
+                          std::size_t from = 0) const;
   // The leftmost-first match of pattern in text.
-  PatternMatch Match(std::string_view text, const RE2& pattern) const;
+  // With `from`, the search begins there, text before it serving only as
+  // context ("^"): for callers that know no match, nor the text of one,
+  // starts earlier.
+  PatternMatch Match(std::string_view text, const RE2& pattern, std::size_t from = 0) const;
   // The same match with group 0 alone: finding where a match lies takes
   // one fast scan, reading its groups a slower one. The converter finds
   // many matches that it never uses, and reads the groups of those it uses
   // with ReadGroups.
-  PatternMatch Find(std::string_view text, const RE2& pattern) const;
+  PatternMatch Find(std::string_view text, const RE2& pattern, std::size_t from = 0) const;
   // Reads the groups that Find left unread; nothing when there are none.
   void ReadGroups(PatternMatch& match) const;
   // Every match, searched again in what is left after the previous one,
