@@ -152,14 +152,22 @@ void RoutesManager::Add(const util::Value& inputs, bool overwrite, const OptionG
 }
 
 std::string RoutesManager::StringVariables(std::string_view text, const util::Value& inputs) const {
-  const util::Dictionary variables = util::GetDictionary(inputs, false);
-  const util::Value variables_value(variables);
+  // A Dictionary is its own variables; anything else is merged into one
+  // first (the page's variables, with a whole converted document among
+  // them, are not copied).
+  std::optional<util::Value> merged;
+  const util::Dictionary* variables = inputs.get_if<util::Dictionary>();
+  if (variables == nullptr) {
+    merged.emplace(util::GetDictionary(inputs, false));
+    variables = merged->get_if<util::Dictionary>();
+  }
+  const util::Value& variables_value = merged ? *merged : inputs;
   return util::Patterns.Replace(
       text, util::Patterns.RE_VIEWS_STRING_VARIABLES,
       [&](const util::PatternMatch& match) -> std::string {
         if (!match.Groups[1].empty()) {
-          const auto found = variables.find(match.Groups[1]);
-          return found == variables.end() ? match.Groups[0] : util::ToString(found->second);
+          const auto found = variables->find(match.Groups[1]);
+          return found == variables->end() ? match.Groups[0] : util::ToString(found->second);
         }
         const std::string key = util::StringVariables(match.Groups[2], variables_value);
         if (!zel.I18N) return match.Groups[0];
@@ -315,8 +323,9 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
   response.insert_or_assign(
       "mime", "text/html;charset=" +
                   (charset == page.end() ? std::string() : util::ToString(charset->second)));
+  const util::Value page_variables(std::move(page));
   response.insert_or_assign("response",
-                            StringVariables(zel.Request->LoadFile(file), util::Value(page)));
+                            StringVariables(zel.Request->LoadFile(file), page_variables));
 }
 
 std::string RoutesManager::RequestDomain(const std::string& domain) const {
