@@ -101,7 +101,7 @@ std::string Nuvel::Wrap(std::string_view tag, Conversion& conversion, const Patt
   std::string html = "<";
   html += tag;
   html += ">";
-  html += Analyse(conversion, matches.Groups[1], language, NVL.SUBITEM, path);
+  AnalyseInto(conversion, matches.Groups[1], language, NVL.SUBITEM, path, html);
   html += "</";
   html += tag;
   html += ">";

@@ -259,10 +259,10 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
     remainder.remove_prefix(mark.Span[1]);
     const PatternMatch close = Patterns.Match(remainder, closer);
     if (!close.Ok) {
-      result.html += build(conversion, remainder, language, path);
+      BuildInto(conversion, remainder, language, path, result.html);
       return result;
     }
-    result.html += build(conversion, remainder.substr(0, close.Span[0]), language, path);
+    BuildInto(conversion, remainder.substr(0, close.Span[0]), language, path, result.html);
     remainder.remove_prefix(close.Span[1]);
   }
   result.html.append(remainder);
@@ -271,18 +271,36 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
 
 std::string Nuvel::build(Conversion& conversion, std::string_view data, int language,
                          std::string_view path) const {
-  if (!WantsHTML(language)) return "";
-  return "<div class=\"nvl nuvel\" data-dictionary-processed=\"false\" "
-         "data-menu-processed=\"false\">" +
-         Analyse(conversion, NVLRemoveDefaultTabulations(data), language, NVL.RAW, path) +
-         "<div class=\"nvl-process-and-loaded\"></div></div>";
+  std::string output;
+  BuildInto(conversion, data, language, path, output);
+  return output;
+}
+
+void Nuvel::BuildInto(Conversion& conversion, std::string_view data, int language,
+                      std::string_view path, std::string& output) const {
+  if (!WantsHTML(language)) return;
+  output +=
+      "<div class=\"nvl nuvel\" data-dictionary-processed=\"false\" "
+      "data-menu-processed=\"false\">";
+  AnalyseInto(conversion, NVLRemoveDefaultTabulations(data), language, NVL.RAW, path, output);
+  output += "<div class=\"nvl-process-and-loaded\"></div></div>";
 }
 
 std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int language, int mode,
                            std::string_view path) const {
+  std::string output;
+  AnalyseInto(conversion, data, language, mode, path, output);
+  return output;
+}
+
+void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int language, int mode,
+                        std::string_view path, std::string& output) const {
   // Block conversions nest only through includes, which bound themselves.
   const int inline_level = mode == NVL.RAW ? 0 : 1;
-  if (conversion.inline_depth + inline_level > kMaxInlineNesting) return std::string(data);
+  if (conversion.inline_depth + inline_level > kMaxInlineNesting) {
+    output.append(data);
+    return;
+  }
   struct DepthGuard {
     int& depth;
     int level;
@@ -298,7 +316,6 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
     if (admitted && !CannotMatch(*module, present)) items.push_back({module});
   }
 
-  std::string output;
   std::string_view remainder = data;
   const std::size_t budget = kSearchBytesPerByte * data.size() + kSearchBytesFloor;
   std::size_t searched = 0;
@@ -339,7 +356,6 @@ std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int la
     remainder.remove_prefix(static_cast<std::size_t>(to));
   }
   output.append(remainder);
-  return output;
 }
 
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,

@@ -67,10 +67,16 @@ class Nuvel {
   // The content of one block, converted and wrapped in the outer element.
   std::string build(Conversion& conversion, std::string_view data, int language,
                     std::string_view path) const;
+  void BuildInto(Conversion& conversion, std::string_view data, int language, std::string_view path,
+                 std::string& output) const;
   // data converted by the modules that mode admits: NVL.RAW admits all,
   // other modes the modules whose mode holds every bit of it.
   std::string Analyse(Conversion& conversion, std::string_view data, int language, int mode,
                       std::string_view path) const;
+  // The same, appended to output: nested conversions write into the text
+  // that holds them instead of copying every level's text into the next.
+  void AnalyseInto(Conversion& conversion, std::string_view data, int language, int mode,
+                   std::string_view path, std::string& output) const;
 
   // Inline marks.
   std::string ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,

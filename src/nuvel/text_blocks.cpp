@@ -97,7 +97,10 @@ std::string Nuvel::ModuleTitle(Conversion& conversion, const PatternMatch& match
 std::string Nuvel::ModuleParagraph(Conversion& conversion, const PatternMatch& matches,
                                    int language, std::string_view path) const {
   if (!WantsHTML(language)) return "";
-  return "<p>" + Analyse(conversion, Trim(matches.Groups[0]), language, NVL.SUBITEM, path) + "</p>";
+  std::string html = "<p>";
+  AnalyseInto(conversion, Trim(matches.Groups[0]), language, NVL.SUBITEM, path, html);
+  html += "</p>";
+  return html;
 }
 
 std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
