@@ -1,5 +1,8 @@
 #include "nuvel/module.hpp"
 
+#include <string.h>  // memmem: linear-time substring search
+
+#include <algorithm>
 #include <cstring>
 
 #include "util/patterns.hpp"
@@ -26,18 +29,22 @@ PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns&
 
 std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
   if (module.triggers.empty()) return 0;
-  // memchr per trigger, each bounded by the earliest found so far: a few
-  // fast scans instead of one engine step per byte.
+  // One fast scan per trigger, each ending where the earliest found so far
+  // ends, instead of one engine step per byte.
   std::size_t first = text.size();
-  for (const char trigger : module.triggers) {
-    const void* found = std::memchr(text.data(), trigger, first);
-    if (found != nullptr)
+  for (const std::string& trigger : module.triggers) {
+    const std::size_t end = std::min(text.size(), first + trigger.size() - 1);
+    const void* found = trigger.size() == 1
+                            ? std::memchr(text.data(), trigger.front(), end)
+                            : memmem(text.data(), end, trigger.data(), trigger.size());
+    if (found != nullptr) {
       first = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    }
   }
   if (first == text.size()) return std::string_view::npos;
-  // No byte before the first trigger is a trigger, so the match text (or an
-  // earlier occurrence of it) can only start within the lead bytes that
-  // stand right before it.
+  // The text of a match, wherever it occurs, holds a trigger within its
+  // lead: it cannot start before the lead bytes that stand right before
+  // the first trigger.
   std::size_t start = first;
   while (start > 0 && first - start < module.lead_length &&
          module.lead[static_cast<unsigned char>(text[start - 1])]) {
@@ -47,7 +54,7 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
 }
 
 NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,
-                       std::string triggers) {
+                       std::vector<std::string> triggers) {
   NVLModule module;
   module.mode = mode;
   module.method = std::move(method);
@@ -58,7 +65,7 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,
 }
 
 NVLModule NewNVLModule(ModuleMethod method, int mode, const NVLModulePattern& pattern,
-                       std::string triggers) {
+                       std::vector<std::string> triggers) {
   NVLModule module;
   module.mode = mode;
   module.method = std::move(method);

@@ -51,12 +51,13 @@ struct NVLModule {
   CompiledPatterns patterns;
   PatternMethod pattern_method;
   ModuleMethod method;
-  // Bytes of which every match holds at least one ("" when there are none):
-  // a text holding none of them cannot match, so its search is skipped.
-  std::string triggers;
-  // Where a match starts relative to the first trigger byte it holds: at
-  // that byte or up to `lead_length` bytes before it, each of them one of
-  // `lead`. A search then skips the text before the first trigger.
+  // Texts of which every match holds at least one (none when there are
+  // none): a text holding none of them cannot match, so its search is
+  // skipped, and a search begins near the first one.
+  std::vector<std::string> triggers;
+  // Where a match starts relative to the first trigger it holds: at that
+  // trigger or up to `lead_length` bytes before it, each of them one of
+  // `lead`.
   std::bitset<256> lead;
   std::size_t lead_length = 0;
   // False when the method reads group 0 alone: its other groups are never
@@ -76,8 +77,8 @@ PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns&
 // A pattern text that does not compile stops the program: every pattern of
 // the converter is fixed.
 NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,
-                       std::string triggers = "");
+                       std::vector<std::string> triggers = {});
 NVLModule NewNVLModule(ModuleMethod method, int mode, const NVLModulePattern& pattern,
-                       std::string triggers = "");
+                       std::vector<std::string> triggers = {});
 
 }  // namespace zel::nuvel

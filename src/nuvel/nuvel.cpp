@@ -30,7 +30,7 @@ struct ModuleRow {
   int mode;
   ModuleMethod method;
   NVLModulePattern pattern;  // one text and no method: the default pattern method
-  std::string triggers;
+  util::Strings triggers;
   std::bitset<256> lead{};  // see NVLModule
   std::size_t lead_length = 0;
   bool reads_groups = true;
@@ -67,96 +67,141 @@ std::vector<ModuleRow> ModuleTable() {
   };
   auto single = [](std::string text) { return NVLModulePattern{{std::move(text)}, nullptr}; };
   std::vector<ModuleRow> rows;
-  rows.push_back({"special_characters", S, Plain<ModuleSpecialCharacters>,
-                  single("\\\\([\\(\\{\\[\\*\\\\])"), "\\"});
+  rows.push_back({"special_characters",
+                  S,
+                  Plain<ModuleSpecialCharacters>,
+                  single("\\\\([\\(\\{\\[\\*\\\\])"),
+                  {"\\"}});
   rows.push_back(
-      {"title", RAW, &Nuvel::ModuleTitle,
+      {"title",
+       RAW,
+       &Nuvel::ModuleTitle,
        single("(?m)^(?:(#{1,6})[\\t ]*([^\\r\\n]+)|(={1,6})[\\t ]*([^\\r\\n=]+)={1,6})(?:"
               "\\n|\\r\\n|\\r){2,}"),
-       "#="});
-  rows.push_back({"list", RAW, &Nuvel::ModuleList,
+       {"#", "="}});
+  rows.push_back({"list",
+                  RAW,
+                  &Nuvel::ModuleList,
                   single("(?mi)^([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*(\\n|\\r\\n|\\r)([\\t "
                          "]*(([\\-\\*#\\+]+|([0-9]+|[a-z]+)\\.)[^\\r\\n]*)(\\n|\\r\\n|\\r)?)*"),
                   // "." after a run of digits or letters.
-                  "-*#+.",
+                  {"-", "*", "#", "+", "."},
                   LeadBytes("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-                  kUnbounded});
-  rows.push_back({"code_block", RAW, &Nuvel::ModuleCodeBlock,
+                  kUnbounded,
+                  false});
+  rows.push_back({"code_block",
+                  RAW,
+                  &Nuvel::ModuleCodeBlock,
                   single("(?m)^(?:\"{3}([^\\r\\n]*)((?:[^\"]+|[\\r\\n]+|\"{1,2}[^\"])*)\"{3}|\" \" "
                          "\"([^\\r\\n]*)((?:[^\"]+|[\\r\\n]|\"[^ ]|(\" ){1,2}[^\"])*)\" \" "
                          "\"|'{3}([^\\r\\n]*)((?:[^']+|[\\r\\n]+|'{1,2}[^'])*)'{3}|' ' "
                          "'([^\\r\\n]*)((?:[^']+|[\\r\\n]|'[^ ]|(' ){1,2}[^'])*)' ' "
                          "'|`{3}([^\\r\\n]*)((?:[^`]+|[\\r\\n]+|`{1,2}[^`])*)`{3}|` ` "
                          "`([^\\r\\n]*)((?:[^`]+|[\\r\\n]|`[^ ]|(` ){1,2}[^`])*)` ` `)"),
-                  "\"'`"});
+                  {"\"\"\"", "\" \" \"", "'''", "' ' '", "```", "` ` `"}});
   rows.push_back(
-      {"table", RAW, &Nuvel::ModuleTable,
+      {"table",
+       RAW,
+       &Nuvel::ModuleTable,
        single(
            "(?m)^\\[\\|([^\\r\\n]*)[\\r\\n]+((^\\|([^\\]]([^\\r\\n\"\\']|\"([^\"\\\\\\\\]+|"
            "\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\"|\\'([^\\'\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)"
            "*\\')*)?[\\r\\n]+)*)^\\|\\]"),
-       "["});
+       {"[|"}});
   rows.push_back(
-      {"quote", RAW, &Nuvel::ModuleQuote,
+      {"quote",
+       RAW,
+       &Nuvel::ModuleQuote,
        single("(?m)^>[ \\t]*(\\[\\![\\t ]*([^\\] \\t]+)([ \\t]+([^\\]]+))?\\])?(([^\\r\\n]+("
               "\\r\\n|[\\r\\n])?)*)"),
-       ">"});
-  rows.push_back({"include", RAW, &Nuvel::ModuleInclude,
-                  single("(?m)^\\[{2}include[ \\t]+([^\\]]+)\\]{2}"), "["});
+       {">"}});
+  rows.push_back({"include",
+                  RAW,
+                  &Nuvel::ModuleInclude,
+                  single("(?m)^\\[{2}include[ \\t]+([^\\]]+)\\]{2}"),
+                  {"[[include"}});
   rows.push_back(
-      {"media", S | L, &Nuvel::ModuleMedia,
+      {"media",
+       S | L,
+       &Nuvel::ModuleMedia,
        single(
            "(?i)\\({2}\\!(image|icon|video|audio|sound|picture)[ \\t]+(\"(([^\"]+|[\\r\\n]+))\"|"
            "\\'(([^\\']+|[\\r\\n]+))\\'|([^ \\t\\)]+))([ \\t]*|[ \\t]+(\"(([^\\\\\\\\\"]+|\\\\\\\\."
            "|[\\r\\n]+)*)\"|\\'(([^\\\\\\\\\\']+|\\\\\\\\.|[\\r\\n]+)*)\\'|([^\\)]+)))\\){2}"),
-       "("});
-  rows.push_back({"code_doc", RAW, &Nuvel::ModuleCodeDoc,
-                  single("(?m)^\\[{2}@(([^\\]]+|\\][^\\]])+)\\]{2}"), "["});
-  rows.push_back({"presentation_links", RAW, Plain<ModulePresentationLinks>,
-                  single("(?m)^\\[{2}\"{3}(([^\"]+|[\\r\\n]+|\"{1,2}[^\"])*)\"{3}\\]{2}"), "["});
+       {"((!"}});
+  rows.push_back({"code_doc",
+                  RAW,
+                  &Nuvel::ModuleCodeDoc,
+                  single("(?m)^\\[{2}@(([^\\]]+|\\][^\\]])+)\\]{2}"),
+                  {"[[@"}});
+  rows.push_back({"presentation_links",
+                  RAW,
+                  Plain<ModulePresentationLinks>,
+                  single("(?m)^\\[{2}\"{3}(([^\"]+|[\\r\\n]+|\"{1,2}[^\"])*)\"{3}\\]{2}"),
+                  {"[[\"\"\""}});
   rows.push_back(
-      {"code_sample_block", RAW, &Nuvel::ModuleCodeSampleBlock,
+      {"code_sample_block",
+       RAW,
+       &Nuvel::ModuleCodeSampleBlock,
        NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
                         PairedTagPatternMethod},
-       "<"});
+       {"<"}});
   rows.push_back({"paragraph",
                   RAW,
                   &Nuvel::ModuleParagraph,
                   single("(?m)^(([^\\r\\n]+(\\n|\\r\\n|\\r)?)+)"),
-                  "",
+                  {},
                   {},
                   0,
                   false});
   rows.push_back(
-      {"bold", S | L, &Nuvel::ModuleBold,
-       with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"), "*",
-       NotBackslash(), 4});
+      {"bold",
+       S | L,
+       &Nuvel::ModuleBold,
+       with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"),
+       {"**"},
+       NotBackslash(),
+       4});
   rows.push_back(
-      {"italic", S | L, &Nuvel::ModuleItalic,
-       with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"), "*",
-       NotBackslash(), 4});
+      {"italic",
+       S | L,
+       &Nuvel::ModuleItalic,
+       with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"),
+       {"*"},
+       NotBackslash(),
+       4});
   rows.push_back(
-      {"underline", S | L, &Nuvel::ModuleUnderline, single("__(([^_]+|_[^_])+)__"), "_"});
-  rows.push_back({"strike", S | L, &Nuvel::ModuleStrike, single("~~(([^~]+|~[^~])+)~~"), "~"});
-  rows.push_back({"code_item", S | L, &Nuvel::ModuleCodeItem, single("``(([^`]+|`[^`])+)``"), "`"});
+      {"underline", S | L, &Nuvel::ModuleUnderline, single("__(([^_]+|_[^_])+)__"), {"__"}});
+  rows.push_back({"strike", S | L, &Nuvel::ModuleStrike, single("~~(([^~]+|~[^~])+)~~"), {"~~"}});
   rows.push_back(
-      {"checkbox", S | L, Plain<ModuleCheckbox>, single("(?i)\\[(?:(\\-)|(x)|( ))\\]"), "["});
-  rows.push_back({"radio", S | L, Plain<ModuleRadio>, single("(?i)\\((?:(\\-)|(x)|( ))\\)"), "("});
-  rows.push_back({"tick", S | L, Plain<ModuleTick>, single("(?i)\\{(?:(w)|(v)|(x))\\}"), "{"});
-  rows.push_back({"color_sample", S | L, Plain<ModuleColorSample>,
+      {"code_item", S | L, &Nuvel::ModuleCodeItem, single("``(([^`]+|`[^`])+)``"), {"``"}});
+  rows.push_back(
+      {"checkbox", S | L, Plain<ModuleCheckbox>, single("(?i)\\[(?:(\\-)|(x)|( ))\\]"), {"["}});
+  rows.push_back(
+      {"radio", S | L, Plain<ModuleRadio>, single("(?i)\\((?:(\\-)|(x)|( ))\\)"), {"("}});
+  rows.push_back({"tick", S | L, Plain<ModuleTick>, single("(?i)\\{(?:(w)|(v)|(x))\\}"), {"{"}});
+  rows.push_back({"color_sample",
+                  S | L,
+                  Plain<ModuleColorSample>,
                   single("(?i)\\[{2}((\\#[a-f0-9]{3,8})|color[ \\t]+([^\\[\\]\\t\\r\\n]+))\\]{2}"),
-                  "["});
-  rows.push_back({"exclude", S, Plain<ModuleExclude>,
-                  single("\\[{2}\\!(([^\\]]+|\\][^\\]]|[\\r\\n])*)\\]{2}"), "["});
+                  {"[["}});
+  rows.push_back({"exclude",
+                  S,
+                  Plain<ModuleExclude>,
+                  single("\\[{2}\\!(([^\\]]+|\\][^\\]]|[\\r\\n])*)\\]{2}"),
+                  {"[[!"}});
   rows.push_back(
-      {"link", S, &Nuvel::ModuleLink,
+      {"link",
+       S,
+       &Nuvel::ModuleLink,
        single("(?i)(\\[([^\\[\\]]+)\\])?\\((([^\\(\\) \\t]+)[ \\t]+(\"(([^\\\\\\\\\"]+|\\\\\\\\.|["
               "\\r\\n]+)*)\"|\\'(([^\\\\\\\\\\']+|\\\\\\\\.|[\\r\\n]+)*)\\'|([^\\(\\)]+)?))[ "
               "\\t]*\\)|\\[(\\+?[0-9 ]{5,22}|[^ \\]]+)([\\t ]+([^\\]]*))?\\]|([a-z0-9]{3,8}\\:\\/"
               "{2}[^ \\(\\[\\)\\]>]+|[a-z\\.0-9_\\-]+@[a-z\\.0-9_\\-]+\\.[a-z0-9]+)"),
        // Bracketed and parenthesised forms, "://" of an address, "@" of an e-mail,
        // the last two after a run of address bytes.
-       "[(:@", LeadBytes("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._-"),
+       {"[", "(", "://", "@"},
+       LeadBytes("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._-"),
        kUnbounded});
   return rows;
 }
@@ -189,8 +234,8 @@ struct NVLAnalyseItem {
 // Whether every match of module is ruled out by the bytes of data.
 bool CannotMatch(const NVLModule& module, const std::bitset<256>& present) {
   if (module.triggers.empty()) return false;
-  for (const char c : module.triggers) {
-    if (present[static_cast<unsigned char>(c)]) return false;
+  for (const std::string& trigger : module.triggers) {
+    if (present[static_cast<unsigned char>(trigger.front())]) return false;
   }
   return true;
 }

@@ -145,16 +145,25 @@ PatternMatch PatternsModel::GetMatches(std::string_view text, std::vector<std::s
   PatternMatch match;
   if (groups == nullptr || groups->empty()) return match;
   const std::string_view whole = groups->front();
-  // When group 0 lies inside text its first occurrence cannot be after it,
-  // so the search stops at its end: no search reads past what RE2 read.
-  std::string_view searched = text;
-  if (whole.data() >= text.data() && whole.data() + whole.size() <= text.data() + text.size()) {
-    searched = text.substr(0, static_cast<std::size_t>(whole.data() - text.data()) + whole.size());
+  std::size_t index = std::string_view::npos;
+  if (from > text.size()) return match;
+  if (whole.data() >= text.data() + from &&
+      whole.data() + whole.size() <= text.data() + text.size()) {
+    // group 0 lies inside text: an earlier occurrence of it ends before
+    // the match itself ends, and without one the match is the first. No
+    // search reads past what RE2 read.
+    const auto at = static_cast<std::size_t>(whole.data() - text.data());
+    if (whole.empty()) {
+      index = from;
+    } else {
+      index = FirstOccurrence(text.substr(from, at + whole.size() - 1 - from), whole);
+      index = index == std::string_view::npos ? at : from + index;
+    }
+  } else {
+    index = FirstOccurrence(text.substr(from), whole);
+    if (index == std::string_view::npos) return match;
+    index += from;
   }
-  if (from > searched.size()) return match;
-  std::size_t index = FirstOccurrence(searched.substr(from), whole);
-  if (index == std::string_view::npos) return match;
-  index += from;
   match.String = text;
   match.Groups = std::move(*groups);
   match.Span = {index, index + whole.size()};
