@@ -1,8 +1,5 @@
 #include "nuvel/module.hpp"
 
-#include <string.h>  // memmem: linear-time substring search
-
-#include <algorithm>
 #include <cstring>
 
 #include "util/patterns.hpp"
@@ -29,16 +26,19 @@ PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns&
 
 std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
   if (module.triggers.empty()) return 0;
-  // One fast scan per trigger, each ending where the earliest found so far
-  // ends, instead of one engine step per byte.
+  // Each trigger sought only before the earliest found so far, by memchr
+  // on its first byte: a fast scan instead of one engine step per byte.
   std::size_t first = text.size();
   for (const std::string& trigger : module.triggers) {
-    const std::size_t end = std::min(text.size(), first + trigger.size() - 1);
-    const void* found = trigger.size() == 1
-                            ? std::memchr(text.data(), trigger.front(), end)
-                            : memmem(text.data(), end, trigger.data(), trigger.size());
-    if (found != nullptr) {
-      first = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    for (std::size_t at = 0; at < first;) {
+      const void* found = std::memchr(text.data() + at, trigger.front(), first - at);
+      if (found == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (text.substr(at).starts_with(trigger)) {
+        first = at;
+        break;
+      }
+      ++at;
     }
   }
   if (first == text.size()) return std::string_view::npos;
