@@ -129,6 +129,13 @@ std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
   });
 }
 
+std::string PatternsModel::ReplaceAppending(std::string_view text, const RE2& pattern,
+                                            const Appender& to) const {
+  return ReplaceEach(*this, text, pattern, [&to](const PatternMatch& match, std::string& out) {
+    if (to) to(match, out);
+  });
+}
+
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    const Value& to) const {
   if (const Function* function = to.get_if<Function>(); function && function->callable) {

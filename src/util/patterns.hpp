@@ -28,6 +28,8 @@ struct PatternMatch {
 };
 
 using Replacer = std::function<std::string(const PatternMatch&)>;
+// Writes the replacement of a match at the end of out.
+using Appender = std::function<void(const PatternMatch&, std::string& out)>;
 
 class PatternsModel {
  public:
@@ -43,6 +45,9 @@ class PatternsModel {
   // inserted is never searched again. pattern must not match "".
   std::string Replace(std::string_view text, const RE2& pattern, const Value& to) const;
   std::string Replace(std::string_view text, const RE2& pattern, const Replacer& to) const;
+  // The same with the replacement written straight into the result: a long
+  // inserted text is copied once.
+  std::string ReplaceAppending(std::string_view text, const RE2& pattern, const Appender& to) const;
 
   const RE2 RE_PARENT_PATH;
   const RE2 RE_SLASH;

@@ -162,16 +162,23 @@ std::string RoutesManager::StringVariables(std::string_view text, const util::Va
     variables = merged->get_if<util::Dictionary>();
   }
   const util::Value& variables_value = merged ? *merged : inputs;
-  return util::Patterns.Replace(
+  return util::Patterns.ReplaceAppending(
       text, util::Patterns.RE_VIEWS_STRING_VARIABLES,
-      [&](const util::PatternMatch& match) -> std::string {
+      [&](const util::PatternMatch& match, std::string& out) {
         if (!match.Groups[1].empty()) {
           const auto found = variables->find(match.Groups[1]);
-          return found == variables->end() ? match.Groups[0] : util::ToString(found->second);
+          if (found == variables->end()) {
+            out += match.Groups[0];
+          } else if (const std::string* value = found->second.get_if<std::string>()) {
+            out += *value;  // the converted document: copied once, into the page
+          } else {
+            out += util::ToString(found->second);
+          }
+          return;
         }
         const std::string key = util::StringVariables(match.Groups[2], variables_value);
-        if (!zel.I18N) return match.Groups[0];
-        return zel.I18N->Get(util::Value(key), variables_value, match.Groups[0]);
+        out += zel.I18N ? zel.I18N->Get(util::Value(key), variables_value, match.Groups[0])
+                        : match.Groups[0];
       });
 }
 

@@ -46,6 +46,10 @@ TEST(Patterns, ReplaceWithStringFunctionOrOtherValue) {
             "a<1>b<22>c");
   const Replacer doubled = [](const PatternMatch& m) { return m.Groups[0] + m.Groups[0]; };
   EXPECT_EQ(Patterns.Replace("1a2", digits, Value::FromFunction(doubled)), "11a22");
+  EXPECT_EQ(Patterns.ReplaceAppending(
+                "a1b22c", digits,
+                [](const PatternMatch& m, std::string& out) { out += "<" + m.Groups[0] + ">"; }),
+            "a<1>b<22>c");
   // Each search starts on the remaining text, so "^" matches after a replacement.
   EXPECT_EQ(Patterns.Replace("aaa", RE2("^a"), Value("b")), "bbb");
 }
