@@ -43,12 +43,16 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
   }
   if (first == text.size()) return std::string_view::npos;
   // The text of a match, wherever it occurs, holds a trigger within its
-  // lead: it cannot start before the lead bytes that stand right before
-  // the first trigger.
+  // lead: it cannot start before the lead characters that stand right
+  // before the first trigger.
   std::size_t start = first;
-  while (start > 0 && first - start < module.lead_length &&
-         module.lead[static_cast<unsigned char>(text[start - 1])]) {
-    --start;
+  for (std::size_t characters = 0; characters < module.lead_length && start > 0; ++characters) {
+    std::size_t at = start - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    for (std::size_t i = at; i < start; ++i) {
+      if (!module.lead[static_cast<unsigned char>(text[i])]) return start;
+    }
+    start = at;
   }
   return start;
 }

@@ -56,8 +56,8 @@ struct NVLModule {
   // skipped, and a search begins near the first one.
   std::vector<std::string> triggers;
   // Where a match starts relative to the first trigger it holds: at that
-  // trigger or up to `lead_length` bytes before it, each of them one of
-  // `lead`.
+  // trigger or up to `lead_length` characters before it, their bytes all
+  // in `lead`.
   std::bitset<256> lead;
   std::size_t lead_length = 0;
   // False when the method reads group 0 alone: its other groups are never

@@ -48,7 +48,7 @@ std::bitset<256> LeadBytes(std::string_view ascii) {
   return bytes;
 }
 
-// Any character but a backslash, which may take up to four bytes.
+// The bytes of any character but a backslash.
 std::bitset<256> NotBackslash() {
   return std::bitset<256>().set().reset('\\');
 }
@@ -161,7 +161,7 @@ std::vector<ModuleRow> ModuleTable() {
        with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"),
        {"**"},
        NotBackslash(),
-       4});
+       1});
   rows.push_back(
       {"italic",
        S | L,
@@ -169,7 +169,7 @@ std::vector<ModuleRow> ModuleTable() {
        with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"),
        {"*"},
        NotBackslash(),
-       4});
+       1});
   rows.push_back(
       {"underline", S | L, &Nuvel::ModuleUnderline, single("__(([^_]+|_[^_])+)__"), {"__"}});
   rows.push_back({"strike", S | L, &Nuvel::ModuleStrike, single("~~(([^~]+|~[^~])+)~~"), {"~~"}});

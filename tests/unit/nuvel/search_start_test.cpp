@@ -18,6 +18,7 @@ TEST(NuvelSearchStart, EveryModuleFindsTheSameMatchFromItsFirstPossibleStart) {
       "\xC3\xA9**bold after a two-byte letter**",
       "\xE6\x97\xA5*italic after a three-byte letter*",
       "\\**escaped** then **real**",
+      "\xF0\x9F\x98\x80*after a four-byte character* \x80**after a stray byte**",
       "**at the very start**",
       "see abc://host/x or mail.name_1-2@host.org now",
       "\xE2\x84\xAA://kelvin.example or ab@\xC5\xBF.org",
