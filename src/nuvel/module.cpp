@@ -25,7 +25,13 @@ PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns&
 }
 
 std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
-  if (module.triggers.empty()) return 0;
+  if (module.triggers.empty()) {
+    std::size_t start = 0;
+    while (start < text.size() && module.never_first[static_cast<unsigned char>(text[start])]) {
+      ++start;
+    }
+    return start == text.size() && module.never_first.any() ? std::string_view::npos : start;
+  }
   // Each trigger sought only before the earliest found so far, by memchr
   // on its first byte: a fast scan instead of one engine step per byte.
   std::size_t first = text.size();

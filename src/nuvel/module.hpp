@@ -60,6 +60,9 @@ struct NVLModule {
   // in `lead`.
   std::bitset<256> lead;
   std::size_t lead_length = 0;
+  // Bytes no match starts with, for a module without triggers: a search
+  // begins past those that open the text.
+  std::bitset<256> never_first;
   // False when the method reads group 0 alone: its other groups are never
   // read.
   bool reads_groups = true;

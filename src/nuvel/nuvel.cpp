@@ -34,16 +34,22 @@ struct ModuleRow {
   std::bitset<256> lead{};  // see NVLModule
   std::size_t lead_length = 0;
   bool reads_groups = true;
+  std::bitset<256> never_first{};  // see NVLModule
 };
 
 constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+
+std::bitset<256> Bytes(std::string_view bytes) {
+  std::bitset<256> set;
+  for (const char c : bytes) set.set(static_cast<unsigned char>(c));
+  return set;
+}
 
 // The bytes of ascii and every byte from 0x80 up: a case-insensitive
 // letter class also holds letters outside ASCII (the Kelvin sign folds to
 // "k").
 std::bitset<256> LeadBytes(std::string_view ascii) {
-  std::bitset<256> bytes;
-  for (const char c : ascii) bytes.set(static_cast<unsigned char>(c));
+  std::bitset<256> bytes = Bytes(ascii);
   for (std::size_t c = 0x80; c < 256; ++c) bytes.set(c);
   return bytes;
 }
@@ -153,7 +159,8 @@ std::vector<ModuleRow> ModuleTable() {
                   {},
                   {},
                   0,
-                  false});
+                  false,
+                  Bytes("\r\n")});
   rows.push_back(
       {"bold",
        S | L,
@@ -253,6 +260,7 @@ Nuvel NewNuvel() {
     module.lead = row.lead;
     module.lead_length = row.lead_length;
     module.reads_groups = row.reads_groups;
+    module.never_first = row.never_first;
     nuvel.keys.emplace_back(row.key);
     nuvel.modules.emplace(std::string(row.key), std::move(module));
   }

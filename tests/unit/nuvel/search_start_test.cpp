@@ -14,6 +14,9 @@ using testing::Converter;
 TEST(NuvelSearchStart, EveryModuleFindsTheSameMatchFromItsFirstPossibleStart) {
   const std::string_view texts[] = {
       "plain words only",
+      "\n\r\n\rparagraph after line breaks\n\nnext",
+      "\r\n\n",
+      "",
       "lead **bold** and *italic* marks",
       "\xC3\xA9**bold after a two-byte letter**",
       "\xE6\x97\xA5*italic after a three-byte letter*",
