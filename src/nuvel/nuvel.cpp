@@ -335,7 +335,11 @@ void Nuvel::BuildInto(Conversion& conversion, std::string_view data, int languag
   output +=
       "<div class=\"nvl nuvel\" data-dictionary-processed=\"false\" "
       "data-menu-processed=\"false\">";
-  AnalyseInto(conversion, NVLRemoveDefaultTabulations(data), language, NVL.RAW, path, output);
+  if (DefaultTabulation(data) == 0) {
+    AnalyseInto(conversion, data, language, NVL.RAW, path, output);
+  } else {
+    AnalyseInto(conversion, NVLRemoveDefaultTabulations(data), language, NVL.RAW, path, output);
+  }
   output += "<div class=\"nvl-process-and-loaded\"></div></div>";
 }
 

@@ -75,7 +75,7 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
   return output;
 }
 
-std::string NVLRemoveDefaultTabulations(std::string_view data) {
+std::size_t DefaultTabulation(std::string_view data) {
   std::size_t spaces = data.size();
   for (std::size_t at = 0; at < data.size();) {
     if (IsLineBreak(data[at])) {
@@ -90,6 +90,11 @@ std::string NVLRemoveDefaultTabulations(std::string_view data) {
     spaces = std::min(spaces, indentation);
     while (at < data.size() && !IsLineBreak(data[at])) ++at;
   }
+  return spaces;
+}
+
+std::string NVLRemoveDefaultTabulations(std::string_view data) {
+  const std::size_t spaces = DefaultTabulation(data);
   std::string output;
   output.reserve(data.size());
   for (std::size_t at = 0; at < data.size();) {

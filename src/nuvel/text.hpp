@@ -36,5 +36,7 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
 // data without the indentation (spaces and tabs, one each) that all its
 // non-empty lines share; line breaks stay as they were.
 std::string NVLRemoveDefaultTabulations(std::string_view data);
+// How much indentation that is: 0 means the text needs no copy.
+std::size_t DefaultTabulation(std::string_view data);
 
 }  // namespace zel::nuvel

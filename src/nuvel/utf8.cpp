@@ -1,5 +1,8 @@
 #include "nuvel/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace zel::nuvel {
 
 namespace {
@@ -44,6 +47,15 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
 std::optional<std::string> ToValidUTF8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
+    // Eight ASCII bytes at a time: most text is ASCII.
+    std::uint64_t word = 0;
+    if (at + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
     const std::size_t length = SequenceLength(text, at);
     if (length == 0) break;
     at += length;

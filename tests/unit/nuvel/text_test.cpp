@@ -26,7 +26,11 @@ TEST(NuvelText, RemoveDefaultTabulations) {
       {"", ""},
       {"\n\n", "\n\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NVLRemoveDefaultTabulations(c.data), c.expected) << c.data;
+  for (const Case& c : cases) {
+    EXPECT_EQ(NVLRemoveDefaultTabulations(c.data), c.expected) << c.data;
+    // Blocks without indentation are converted without a copy.
+    if (DefaultTabulation(c.data) == 0) EXPECT_EQ(c.data, c.expected) << c.data;
+  }
 }
 
 TEST(NuvelText, MarkReplaceAndRestoreMarksRoundTrip) {
@@ -83,6 +87,14 @@ TEST(NuvelUTF8, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(ToValidUTF8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_EQ(ToValidUTF8("\xF4\x90\x80\x80").value().size(), 12u);                  // past U+10FFFF
   EXPECT_EQ(ToValidUTF8("end\xF0\x9F"), "end\xEF\xBF\xBD\xEF\xBF\xBD");
+  // Past runs of ASCII read eight bytes at a time, and at their end.
+  EXPECT_EQ(ToValidUTF8("12345678\xE9abcdefgh"),
+            "12345678\xEF\xBF\xBD"
+            "abcdefgh");
+  EXPECT_EQ(ToValidUTF8("1234567\xC3\xB1"
+                        "abcdefgh"),
+            std::nullopt);
+  EXPECT_EQ(ToValidUTF8("abcdefghijklmno\xFF"), "abcdefghijklmno\xEF\xBF\xBD");
 }
 
 }  // namespace
