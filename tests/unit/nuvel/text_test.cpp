@@ -29,7 +29,9 @@ TEST(NuvelText, RemoveDefaultTabulations) {
   for (const Case& c : cases) {
     EXPECT_EQ(NVLRemoveDefaultTabulations(c.data), c.expected) << c.data;
     // Blocks without indentation are converted without a copy.
-    if (DefaultTabulation(c.data) == 0) EXPECT_EQ(c.data, c.expected) << c.data;
+    if (DefaultTabulation(c.data) == 0) {
+      EXPECT_EQ(c.data, c.expected) << c.data;
+    }
   }
 }
 
@@ -88,7 +90,8 @@ TEST(NuvelUTF8, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(ToValidUTF8("\xF4\x90\x80\x80").value().size(), 12u);                  // past U+10FFFF
   EXPECT_EQ(ToValidUTF8("end\xF0\x9F"), "end\xEF\xBF\xBD\xEF\xBF\xBD");
   // Past runs of ASCII read eight bytes at a time, and at their end.
-  EXPECT_EQ(ToValidUTF8("12345678\xE9abcdefgh"),
+  EXPECT_EQ(ToValidUTF8("12345678\xE9"
+                        "abcdefgh"),
             "12345678\xEF\xBF\xBD"
             "abcdefgh");
   EXPECT_EQ(ToValidUTF8("1234567\xC3\xB1"
