@@ -56,7 +56,12 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
   // Different roots often give the same place (the root "" and a path that
   // is already absolute): each place is examined once.
   std::vector<std::string> absent;
-  if (!missing.empty()) absent.emplace_back(missing);
+  if (!missing.empty()) {
+    // Runs of "/" name the same place as one, so the missing place is known
+    // in its fixed form too (a backslash is a character of its own here).
+    const bool same_place = !is_dos && missing.find('\\') == std::string_view::npos;
+    absent.push_back(same_place ? FixPath(missing) : std::string(missing));
+  }
   for (const util::Strings* list : {&roots, &root_paths}) {
     for (const std::string& root : *list) {
       std::string candidate =

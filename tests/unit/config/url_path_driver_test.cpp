@@ -112,6 +112,9 @@ TEST_F(URLPathDriverFiles, FindPathTellsWhatIsThere) {
   // A place the caller already knows to be missing is passed over.
   const auto passed = driver.FindPath("x.json", {data, Folder("more")}, data + "/x.json");
   EXPECT_FALSE(passed.identity);
+  // Written with a run of slashes, it is still the same place.
+  EXPECT_FALSE(driver.FindPath("x.json", {data}, data + "//x.json").identity);
+  EXPECT_TRUE(driver.FindPath("x.json", {data}, data + "/x.json\\").identity);
 }
 
 TEST_F(URLPathDriverFiles, LoadFileAndBinaryFile) {
