@@ -196,11 +196,10 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern,
   // No match starts before from: one starting there is the leftmost, and an
   // anchored search finds it without the backward pass that an unanchored
   // one makes to find where its match starts.
-  const bool found =
-      from <= text.size() &&
-      (pattern.Match(subject, from, text.size(), RE2::ANCHOR_START, &whole, 1) ||
-       (from < text.size() &&
-        pattern.Match(subject, from + 1, text.size(), RE2::UNANCHORED, &whole, 1)));
+  const bool found = from <= text.size() &&
+                     (pattern.Match(subject, from, text.size(), RE2::ANCHOR_START, &whole, 1) ||
+                      (from < text.size() &&
+                       pattern.Match(subject, from + 1, text.size(), RE2::UNANCHORED, &whole, 1)));
   if (!found) return GetMatches(text, nullptr);
   std::vector<std::string_view> groups{std::string_view(whole.data(), whole.size())};
   PatternMatch match = GetMatches(text, &groups, from);
