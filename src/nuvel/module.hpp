@@ -66,6 +66,14 @@ struct NVLModule {
   // False when the method reads group 0 alone: its other groups are never
   // read.
   bool reads_groups = true;
+  // Whether every match its pattern method reports is a match of its one
+  // pattern, reported at most one character later, and that pattern holds
+  // no assertion about the text after a match ("$", "\\b"): a match found
+  // in the first part of a text is then a match in the whole text.
+  bool bounded_search = false;
+  // Whether the pattern method reports a match that does not start its
+  // text one character past where the match starts.
+  bool reports_past_start = false;
 };
 
 // Where the first match of module in text can start at the earliest, or

@@ -35,6 +35,7 @@ struct ModuleRow {
   std::size_t lead_length = 0;
   bool reads_groups = true;
   std::bitset<256> never_first{};  // see NVLModule
+  bool reports_past_start = false;
 };
 
 constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
@@ -168,7 +169,10 @@ std::vector<ModuleRow> ModuleTable() {
        with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"),
        {"**"},
        NotBackslash(),
-       1});
+       1,
+       true,
+       {},
+       true});
   rows.push_back(
       {"italic",
        S | L,
@@ -176,7 +180,10 @@ std::vector<ModuleRow> ModuleTable() {
        with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"),
        {"*"},
        NotBackslash(),
-       1});
+       1,
+       true,
+       {},
+       true});
   rows.push_back(
       {"underline", S | L, &Nuvel::ModuleUnderline, single("__(([^_]+|_[^_])+)__"), {"__"}});
   rows.push_back({"strike", S | L, &Nuvel::ModuleStrike, single("~~(([^~]+|~[^~])+)~~"), {"~~"}});
@@ -230,13 +237,30 @@ std::vector<std::string> Fences() {
   return fences;
 }
 
+// A module's state within one Analyse call, in places of the analysed text.
+// A search falls due when the chosen match overlaps the module's match; it
+// then runs on the text from the end of that match (`base`). It is run only
+// when its result is needed: when its match could be the next one chosen,
+// or when the next chosen match might overlap it. Until then it is known
+// only that its match cannot start before `least`.
 struct NVLAnalyseItem {
   const NVLModule* module = nullptr;
   bool exists = true;
-  std::ptrdiff_t from = -1;
-  std::ptrdiff_t to = -1;
+  bool due = true;
+  std::size_t base = 0;
+  std::size_t least = 0;
+  std::size_t from = 0;
+  std::size_t to = 0;
   PatternMatch matches;
 };
+
+// Whether text holds an assertion about what follows a match: "$", "\\b",
+// "\\B", "\\z" (an escaped backslash before b counts too, which only
+// costs a bounded search).
+bool AssertsAfter(std::string_view text) {
+  return text.find('$') != std::string_view::npos || text.find("\\b") != std::string_view::npos ||
+         text.find("\\B") != std::string_view::npos || text.find("\\z") != std::string_view::npos;
+}
 
 // Whether every match of module is ruled out by the bytes of data.
 bool CannotMatch(const NVLModule& module, const std::bitset<256>& present) {
@@ -261,6 +285,9 @@ Nuvel NewNuvel() {
     module.lead_length = row.lead_length;
     module.reads_groups = row.reads_groups;
     module.never_first = row.never_first;
+    module.reports_past_start = row.reports_past_start;
+    module.bounded_search =
+        row.pattern.patterns.size() == 1 && !AssertsAfter(row.pattern.patterns.front());
     nuvel.keys.emplace_back(row.key);
     nuvel.modules.emplace(std::string(row.key), std::move(module));
   }
@@ -373,46 +400,80 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     if (admitted && !CannotMatch(*module, present)) items.push_back({module});
   }
 
-  std::string_view remainder = data;
   const std::size_t budget = kSearchBytesPerByte * data.size() + kSearchBytesFloor;
   std::size_t searched = 0;
+  // The search that falls due at place at.
+  const auto due_at = [&](NVLAnalyseItem& item, std::size_t at) {
+    const std::size_t start = FirstPossibleStart(*item.module, data.substr(at));
+    item.due = true;
+    item.base = at;
+    item.least = at + start;
+    if (start == std::string_view::npos) item.exists = false;
+  };
+  const auto search = [&](NVLAnalyseItem& item) {
+    const std::string_view text = data.substr(item.base);
+    item.matches = item.module->pattern_method(text, item.module->patterns, item.least - item.base);
+    searched +=
+        item.matches.Ok ? std::max(item.matches.Span[1], item.matches.unread.end) : text.size();
+    item.exists = item.matches.Ok;
+    item.due = false;
+    item.from = item.base + item.matches.Span[0];
+    item.to = item.base + item.matches.Span[1];
+  };
+  // Whether the due search of item finds a match that starts before at,
+  // told by whether its text up to at holds a whole match: the search for
+  // any match stops at the first place one ends, mostly a few bytes on.
+  // False when that does not tell.
+  const auto ends_before = [&](const NVLAnalyseItem& item, std::size_t at) {
+    if (!item.module->bounded_search) return false;
+    searched += at - item.least;
+    // The leftmost match starts no later than that one, and is reported at
+    // most one character later, which is still inside that one.
+    return item.module->patterns.front()->Match(
+        re2::StringPiece(data.data() + item.base, at - item.base), item.least - item.base,
+        at - item.base, RE2::UNANCHORED, nullptr, 0);
+  };
+  for (NVLAnalyseItem& item : items) due_at(item, 0);
+
+  std::size_t done = 0;
   while (searched <= budget) {
-    auto best = static_cast<std::ptrdiff_t>(remainder.size());
+    // The earliest match wins, at the same place the one listed first. A
+    // due search runs only when its match could win.
     NVLAnalyseItem* selected = nullptr;
+    const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
+      return selected == nullptr
+                 ? at < data.size()
+                 : at < selected->from || (at == selected->from && &item < selected);
+    };
     for (NVLAnalyseItem& item : items) {
-      if (!item.exists) continue;
-      if (item.from < 0) {
-        const std::size_t from = FirstPossibleStart(*item.module, remainder);
-        item.matches = from == std::string_view::npos
-                           ? PatternMatch()
-                           : item.module->pattern_method(remainder, item.module->patterns, from);
-        searched += item.matches.Ok ? std::max(item.matches.Span[1], item.matches.unread.end)
-                                    : remainder.size();
-        if (!item.matches.Ok) {
-          item.exists = false;
-          continue;
-        }
-        item.from = static_cast<std::ptrdiff_t>(item.matches.Span[0]);
-        item.to = static_cast<std::ptrdiff_t>(item.matches.Span[1]);
-      }
-      if (item.from < best) {
-        best = item.from;
-        selected = &item;
-      }
+      if (item.exists && !item.due && wins(item, item.from)) selected = &item;
+    }
+    for (NVLAnalyseItem& item : items) {
+      if (!item.exists || !item.due) continue;
+      const bool later = item.module->reports_past_start && item.least > item.base;
+      if (!wins(item, item.least + (later ? 1 : 0))) continue;
+      search(item);
+      if (item.exists && wins(item, item.from)) selected = &item;
     }
     if (selected == nullptr) break;
-    output.append(remainder.substr(0, static_cast<std::size_t>(selected->from)));
+    output.append(data.substr(done, selected->from - done));
     if (selected->module->reads_groups) Patterns.ReadGroups(selected->matches);
     output += selected->module->method(*this, conversion, selected->matches, language, path);
-    const std::ptrdiff_t to = selected->to;
+    done = selected->to;
     for (NVLAnalyseItem& item : items) {
-      if (!item.matches.Ok) continue;
-      item.from -= to;
-      item.to -= to;
+      if (!item.exists) continue;
+      if (item.due && item.least < done) {
+        if (ends_before(item, done)) {
+          due_at(item, done);
+          continue;
+        }
+        search(item);
+        if (!item.exists) continue;
+      }
+      if (!item.due && item.from < done) due_at(item, done);
     }
-    remainder.remove_prefix(static_cast<std::size_t>(to));
   }
-  output.append(remainder);
+  output.append(data.substr(done));
 }
 
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,

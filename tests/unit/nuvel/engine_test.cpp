@@ -195,14 +195,24 @@ TEST(NuvelEngine, DeepNestingIsKeptAsWrittenPastTheLimit) {
 }
 
 TEST(NuvelEngine, PastTheSearchBudgetTheRestIsKeptAsWritten) {
-  // Every bold mark that wins makes the italic mark that runs to the end of
-  // the line search again.
+  // Every bold mark that wins overlaps the italic mark that runs on to the
+  // end of the line, which cannot be settled without searching again.
+  std::string line;
+  while (line.size() < 40'000) line += " **";
+  const std::string html = testing::Inline(line);
+  EXPECT_TRUE(html.ends_with(" ** ** ** **")) << html.substr(html.size() - 40);
+  EXPECT_LT(html.size(), line.size() * 2);
+}
+
+TEST(NuvelEngine, OverlappedMarksSettledNearTheChosenOneConvertTheWholeLine) {
+  // The italic mark the bold marks overlap also ends inside each of them:
+  // its next search falls due without reading to the end of the line.
   std::string line;
   while (line.size() < 40'000) line += "**x ";
   const std::string html = testing::Inline(line);
-  EXPECT_TRUE(html.starts_with("<b>x </b>")) << html.substr(0, 40);
-  EXPECT_TRUE(html.ends_with("**x **x **x ")) << html.substr(html.size() - 40);
-  EXPECT_LT(html.size(), line.size() * 2);
+  std::string expected;
+  for (std::size_t at = 0; at + 8 <= line.size(); at += 8) expected += "<b>x </b>x ";
+  EXPECT_EQ(html, expected);
 }
 
 TEST(NuvelEngine, PairedTagPatternMethod) {
