@@ -1,12 +1,23 @@
 #include "nuvel/module.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "util/patterns.hpp"
 
 namespace zel::nuvel {
 
 namespace {
+
+// Triggers a module may have; the module table stays far below.
+constexpr std::size_t kMaxTriggers = 16;
+
+std::vector<std::string> Triggers(std::vector<std::string> triggers) {
+  if (triggers.size() > kMaxTriggers) throw std::length_error("too many triggers for a module");
+  return triggers;
+}
 
 std::unique_ptr<const RE2> Compile(std::string_view text) {
   RE2::Options options;
@@ -32,20 +43,33 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
     }
     return start == text.size() && module.never_first.any() ? std::string_view::npos : start;
   }
-  // Each trigger sought only before the earliest found so far, by memchr
-  // on its first byte: a fast scan instead of one engine step per byte.
+  // Every trigger sought by memchr on its first byte, all of them through
+  // windows that double in size, so none reads past the earliest trigger
+  // found by more than that one's distance: seeking one trigger to the end
+  // first would walk a long text at every search for a trigger that never
+  // comes (three quotes, say, in a text full of quotes).
   std::size_t first = text.size();
-  for (const std::string& trigger : module.triggers) {
-    for (std::size_t at = 0; at < first;) {
-      const void* found = std::memchr(text.data() + at, trigger.front(), first - at);
-      if (found == nullptr) break;
-      at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-      if (text.substr(at).starts_with(trigger)) {
-        first = at;
-        break;
+  std::array<std::size_t, kMaxTriggers> next{};  // where each trigger's scan goes on
+  for (std::size_t window = 256;; window *= 2) {
+    for (std::size_t i = 0; i < module.triggers.size(); ++i) {
+      const std::string& trigger = module.triggers[i];
+      std::size_t& at = next[i];
+      while (at < std::min(window, first)) {
+        const void* found =
+            std::memchr(text.data() + at, trigger.front(), std::min(window, first) - at);
+        if (found == nullptr) {
+          at = std::min(window, first);
+          break;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (text.substr(at).starts_with(trigger)) {
+          first = at;
+          break;
+        }
+        ++at;
       }
-      ++at;
     }
+    if (first <= window || window >= text.size()) break;
   }
   if (first == text.size()) return std::string_view::npos;
   // The text of a match, wherever it occurs, holds a trigger within its
@@ -70,7 +94,7 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,
   module.method = std::move(method);
   module.patterns.push_back(Compile(pattern));
   module.pattern_method = DefaultPatternMethod;
-  module.triggers = std::move(triggers);
+  module.triggers = Triggers(std::move(triggers));
   return module;
 }
 
@@ -81,7 +105,7 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, const NVLModulePattern& pa
   module.method = std::move(method);
   for (const std::string& text : pattern.patterns) module.patterns.push_back(Compile(text));
   module.pattern_method = pattern.method;
-  module.triggers = std::move(triggers);
+  module.triggers = Triggers(std::move(triggers));
   return module;
 }
 
