@@ -362,6 +362,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
       retry_.async_wait([self = shared_from_this()](beast::error_code) { self->DoAccept(); });
       return;
     }
+    // An answer goes out whole at once: without this, the last piece of an
+    // answer larger than one segment could wait for the client's delayed
+    // acknowledgement.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     auto session = std::make_shared<Session>(std::move(socket), handler_, limits_, tracker_);
     tracker_->AddSession(session);
     session->Run();
