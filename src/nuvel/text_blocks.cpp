@@ -58,10 +58,67 @@ std::vector<std::string_view> NonEmptyLines(std::string_view text) {
   return lines;
 }
 
+bool IsListMark(char c) {
+  return c == '-' || c == '*' || c == '#' || c == '+';
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsASCIILetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
 
 NVLListLevel NewNVLListLevel(int separator, char _type, std::string subtype) {
   return NVLListLevel{separator, _type, std::move(subtype)};
+}
+
+// The match of RE_LIST_LINE always
+// starts the line: the blanks, the longest run of marks or the longest run
+// of digits or letters when a "." follows it, then the rest. A line whose
+// letters meet a byte past ASCII is read by the engine, because a
+// case-insensitive letter class also holds letters outside ASCII.
+PatternMatch ReadListLine(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  const std::string_view blanks = line.substr(0, at);
+  std::string_view mark;
+  std::string_view marks;
+  std::string_view letters;
+  std::size_t end = at;
+  const auto run = [&](auto in_run) {
+    while (end < line.size() && in_run(line[end])) ++end;
+  };
+  if (at < line.size() && IsListMark(line[at])) {
+    run(IsListMark);
+    marks = mark = line.substr(at, end - at);
+  } else if (at < line.size() && (IsDigit(line[at]) || IsASCIILetter(line[at]))) {
+    if (IsDigit(line[at])) {
+      run(IsDigit);
+    } else {
+      run(IsASCIILetter);
+      if (end < line.size() && static_cast<unsigned char>(line[end]) >= 0x80) {
+        return Patterns.Match(line, Patterns.RE_LIST_LINE);
+      }
+    }
+    if (end < line.size() && line[end] == '.') {
+      letters = line.substr(at, end - at);
+      mark = line.substr(at, ++end - at);
+    } else {
+      end = at;
+    }
+  } else if (at < line.size() && static_cast<unsigned char>(line[at]) >= 0x80) {
+    return Patterns.Match(line, Patterns.RE_LIST_LINE);
+  }
+  PatternMatch read;
+  read.Ok = true;
+  read.String = line;
+  read.Groups = {line, blanks, mark, marks, letters, line.substr(end)};
+  read.Span = {0, line.size()};
+  return read;
 }
 
 std::string list_start(bool unordered, std::string_view _type) {
@@ -110,7 +167,7 @@ std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matche
   std::string output;
   std::string last_mark;
   for (const std::string_view line : NonEmptyLines(matches.Groups[0])) {
-    const PatternMatch read = Patterns.Match(line, Patterns.RE_LIST_LINE);
+    const PatternMatch read = ReadListLine(line);
     if (!read.Ok) continue;
     ListItem item;
     item.mark = read.Groups[2];

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "nuvel/patterns.hpp"
+
 namespace zel::nuvel {
 
 // One open list.
@@ -30,5 +32,8 @@ std::string list_start(bool unordered, std::string_view _type);
 // starts: under "+" items unfolded, under "-" items folded; an outermost
 // list (l == 0) or one under other marks does not fold.
 std::string list_deployed(const NVLListLevel& level, std::string_view last_mark, std::size_t l);
+
+// A list line without line breaks read as Patterns.RE_LIST_LINE reads it.
+PatternMatch ReadListLine(std::string_view line);
 
 }  // namespace zel::nuvel

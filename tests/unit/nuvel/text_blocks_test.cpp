@@ -139,5 +139,39 @@ TEST(NuvelTextBlocks, CarriageReturnLineFeedListsMatchLineFeedOnes) {
   }
 }
 
+TEST(NuvelTextBlocks, ListLinesReadAsTheirPatternReadsThem) {
+  // Long letter s and the Kelvin sign fold to ASCII letters, so they
+  // continue a run of letters before a ".".
+  for (const std::string_view line : {"- a",
+                                      "  \t-+*# item",
+                                      "--",
+                                      "12. x",
+                                      "12.",
+                                      "12x. y",
+                                      "ab. x",
+                                      "AB.x",
+                                      "ab12. x",
+                                      "x",
+                                      "",
+                                      " ",
+                                      "3 x",
+                                      "iv) x",
+                                      "a\xC5\xBF. x",
+                                      "\xE2\x84\xAA. x",
+                                      "ab\xE2\x84\xAA.",
+                                      "ab\xC3\xA9. x",
+                                      "\xC3\xA9. x",
+                                      "12\xC3\xA9. x",
+                                      ". x",
+                                      "-. x",
+                                      "\t12.\tx"}) {
+    const PatternMatch engine = Patterns.Match(line, Patterns.RE_LIST_LINE);
+    const PatternMatch read = ReadListLine(line);
+    ASSERT_TRUE(engine.Ok && read.Ok) << line;
+    EXPECT_EQ(read.Groups, engine.Groups) << line;
+    EXPECT_EQ(read.Span, engine.Span) << line;
+  }
+}
+
 }  // namespace
 }  // namespace zel::nuvel
