@@ -1,5 +1,7 @@
 // Tables: a "[|" line, bar-separated rows sorted into head, body and foot by
 // the mark after their first bar, and a "|]" line.
+#include <algorithm>
+
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
 
@@ -28,7 +30,8 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
   std::string foot;
   std::string_view rows = all_rows;
   while (true) {
-    const PatternMatch row = Patterns.Match(rows, Patterns.RE_TABLE_LINE);
+    // Only the text of a row and of a cell is used: their groups are not read.
+    const PatternMatch row = Patterns.Find(rows, Patterns.RE_TABLE_LINE);
     if (!row.Ok || row.Groups[0].empty()) break;
     std::string line(row.Groups[0]);
     const char mark = line.size() > 1 ? line[1] : '\0';
@@ -39,14 +42,17 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
     std::string html = "<tr>";
     std::string_view cells = line;
     while (true) {
-      const PatternMatch cell = Patterns.Match(cells, Patterns.RE_TABLE_ITEM);
+      const PatternMatch cell = Patterns.Find(cells, Patterns.RE_TABLE_ITEM);
       if (!cell.Ok || cell.Groups[0].empty()) break;
-      const std::size_t span = cell.Groups[1].size();
+      // A cell's text cannot start with a bar: its bars are all those that
+      // open the match.
+      const std::string_view item = cell.Groups[0];
+      const std::size_t span = std::min(item.find_first_not_of('|'), item.size());
       html += "<t";
       html += kind;
       if (span >= 2) html += " colspan=\"" + std::to_string(span) + "\"";
       html += ">";
-      html += Analyse(conversion, Unquoted(Trim(cell.Groups[2])), language, NVL.SUBITEM, path);
+      html += Analyse(conversion, Unquoted(Trim(item.substr(span))), language, NVL.SUBITEM, path);
       html += "</t";
       html += kind;
       html += ">";
