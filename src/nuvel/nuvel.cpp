@@ -328,6 +328,9 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
     document.erase(options.Span[0], options.Span[1] - options.Span[0]);
   }
 
+  // The page is mostly longer than its text: growing it by steps from
+  // nothing copies it again and again.
+  result.html.reserve(2 * document.size());
   std::string_view remainder = document;
   while (true) {
     const PatternMatch mark = Patterns.Match(remainder, Patterns.RE_BLOCK_MARK);
