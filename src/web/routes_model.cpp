@@ -60,10 +60,14 @@ RoutesModel NewRoutesModel(const std::string& pattern, const OptionGroups* optio
     expression += "$";
   }
 
+  auto compiled = std::make_shared<const re2::RE2>(expression, re2::RE2::Quiet);
+  // A URL the expression cannot be built from (bytes that are not UTF-8)
+  // makes no route, rather than a route that never matches.
+  if (!compiled->ok()) return RoutesModel();
   route.Ok = true;
   route.Method = method;
   for (char& c : route.Method) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  route.URL = std::make_shared<const re2::RE2>(expression, re2::RE2::Quiet);
+  route.URL = std::move(compiled);
   route.View = view;
   route.Path = path;
   if (!permissions.empty()) route.Permissions = SplitCommas(permissions);

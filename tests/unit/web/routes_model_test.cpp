@@ -40,6 +40,16 @@ TEST(RoutesModel, ParsesEveryTargetForm) {
       {"get:/ /Public ", false, "", "", {}, "", "", 0},
       {"get:/ /Public admin", false, "", "", {}, "", "", 0},
       {"/JSON/routes.json", false, "", "", {}, "", "", 0},
+      // Bytes that are not UTF-8 cannot go into the URL expression.
+      {"post:/da\xe0\x9c\x9f"
+       "c /P",
+       false,
+       "",
+       "",
+       {},
+       "",
+       "",
+       0},
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.definition);
