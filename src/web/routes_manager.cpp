@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 #include "config/file_system.hpp"
 #include "config/mime.hpp"
