@@ -41,20 +41,31 @@ URLPathDriver::URLPathDriver(core::ZelModel zel, std::string_view executable_pat
     : zel(std::move(zel)),
       root_paths(RootPaths(executable_path)),
       is_dos(IsDOSPath(executable_path)),
-      slash(is_dos ? "\\" : "/") {
+      slash(is_dos ? "\\" : "/"),
+      lookups_(std::make_unique<PathLookups>()) {
   diag::DebugPrint(util::Value(root_paths));
 }
 
 std::string URLPathDriver::GetAbsolutePath(std::string_view path,
                                            const util::Strings& roots) const {
-  return FindPath(path, roots, {}).path;
+  return FindPath(path, roots, {}, false).path;
+}
+
+void URLPathDriver::Refresh() const {
+  lookups_->Refresh();
+}
+
+std::optional<FileIdentity> URLPathDriver::StatPath(std::string_view path, bool refreshed) const {
+  return lookups_->Stat(path, refreshed);
 }
 
 core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
                                                           const util::Strings& roots,
-                                                          std::string_view missing) const {
+                                                          std::string_view missing,
+                                                          bool refreshed) const {
   // Different roots often give the same place (the root "" and a path that
   // is already absolute): each place is examined once.
+  if (!refreshed) lookups_->Refresh();
   std::vector<std::string> absent;
   if (!missing.empty()) {
     // Runs of "/" name the same place as one, so the missing place is known
@@ -67,7 +78,7 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
       std::string candidate =
           FixPath(root.empty() ? std::string(path) : root + slash + std::string(path));
       if (std::find(absent.begin(), absent.end(), candidate) != absent.end()) continue;
-      if (std::optional<FileIdentity> found = StatFile(candidate)) {
+      if (std::optional<FileIdentity> found = lookups_->Stat(candidate, true)) {
         return {std::move(candidate), found};
       }
       absent.push_back(std::move(candidate));

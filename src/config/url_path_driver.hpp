@@ -8,13 +8,15 @@
 //   driver->LoadJSON(Value("/JSON/site.json"), merge, true);
 //
 // Nothing here reports an error: a file that cannot be read reads as empty.
-// The driver never changes after it is built and is safe on any thread.
+// The driver is safe on any thread; what it finds is remembered until the
+// file system reports a change (PathLookups).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "config/path_lookups.hpp"
 #include "core/url_path_interface.hpp"
 #include "core/zel_model.hpp"
 #include "util/value.hpp"
@@ -31,8 +33,10 @@ class URLPathDriver : public core::URLPathInterface {
   // The first existing location of path under roots and then root_paths;
   // path unchanged when there is none.
   std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const override;
-  FoundPath FindPath(std::string_view path, const util::Strings& roots,
-                     std::string_view missing) const override;
+  void Refresh() const override;
+  std::optional<core::FileIdentity> StatPath(std::string_view path, bool refreshed) const override;
+  FoundPath FindPath(std::string_view path, const util::Strings& roots, std::string_view missing,
+                     bool refreshed) const override;
   // Every run of "/" and "\\" made one slash.
   std::string FixPath(std::string_view path) const override;
   std::string GetSlash() const override;
@@ -45,6 +49,9 @@ class URLPathDriver : public core::URLPathInterface {
   const util::Strings root_paths;
   const bool is_dos;
   const std::string slash;
+
+ private:
+  const std::unique_ptr<PathLookups> lookups_;
 };
 
 std::shared_ptr<URLPathDriver> NewURLPathDriver(core::ZelModel zel);

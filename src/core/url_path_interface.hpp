@@ -16,15 +16,23 @@ class URLPathInterface {
   virtual ~URLPathInterface() = default;
   virtual std::string FixPath(std::string_view path) const = 0;
   virtual std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const = 0;
-  // Where GetAbsolutePath finds path, and the identity of what is there
-  // (file or folder; none when nothing is, path then unchanged). A place
+  // Lookups are remembered until the file system reports a change. A
+  // request calls Refresh once, before it looks anything up, and passes
+  // `refreshed` to its lookups so that they need not read the reports each.
+  virtual void Refresh() const = 0;
+  // The identity of what is at path (file or folder, links followed), or
+  // none. A file's size and times are the ones of its lookup: read them
+  // from the open file.
+  virtual std::optional<FileIdentity> StatPath(std::string_view path, bool refreshed) const = 0;
+  // Where GetAbsolutePath finds path, and the identity of what is there (as
+  // StatPath gives it; none when nothing is, path then unchanged). A place
   // equal to `missing`, known not to exist, is not examined again.
   struct FoundPath {
     std::string path;
     std::optional<FileIdentity> identity;
   };
   virtual FoundPath FindPath(std::string_view path, const util::Strings& roots,
-                             std::string_view missing) const = 0;
+                             std::string_view missing, bool refreshed) const = 0;
   virtual std::string GetSlash() const = 0;
   virtual util::Bytes LoadBinaryFile(std::string_view path) const = 0;
   virtual std::string LoadFile(std::string_view path) const = 0;

@@ -21,6 +21,7 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
   const Clock::time_point started = Clock::now();
   std::optional<config::FileContent> document = config::ReadFileContent(path);
   auto page = std::make_shared<ConvertedPage>();
+  if (document) page->document = document->identity;
   if (!zel.Nuvel) {
     if (document) page->html = std::move(document->content);
     return page;

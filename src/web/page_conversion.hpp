@@ -32,6 +32,7 @@ namespace zel::web {
 struct ConvertedPage {
   std::string html;
   util::Dictionary variables;
+  std::optional<config::FileIdentity> document;  // as converted; none: unreadable
 };
 
 class PageConverter {

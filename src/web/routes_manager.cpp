@@ -65,7 +65,8 @@ std::string EightDigitDate(std::time_t when) {
 bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file) {
   if (!zel.Settings) return false;
   for (const std::string& path : zel.Settings->ConfigurationFiles()) {
-    const std::optional<config::FileIdentity> configuration = config::StatFile(path);
+    const std::optional<config::FileIdentity> configuration =
+        zel.Request ? zel.Request->StatPath(path, true) : config::StatFile(path);
     if (configuration && configuration->SameFile(file)) return true;
   }
   return false;
@@ -183,18 +184,19 @@ std::string RoutesManager::StringVariables(std::string_view text, const util::Va
 
 std::pair<std::string, bool> RoutesManager::GetOwnFullPath(const std::string& subpath,
                                                            const util::Strings* roots) const {
-  Located found = Locate(subpath, roots);
+  Located found = Locate(subpath, roots, false);
   return {std::move(found.full), found.identity.has_value()};
 }
 
-RoutesManager::Located RoutesManager::Locate(const std::string& subpath,
-                                             const util::Strings* roots) const {
-  const std::optional<config::FileIdentity> bare = config::StatFile(subpath);
+RoutesManager::Located RoutesManager::Locate(const std::string& subpath, const util::Strings* roots,
+                                             bool refreshed) const {
+  const std::optional<config::FileIdentity> bare =
+      zel.Request ? zel.Request->StatPath(subpath, refreshed) : config::StatFile(subpath);
   if (bare && !bare->directory) return {subpath, bare, false};
   const bool bare_directory = bare.has_value();
   if (roots != nullptr && zel.Request) {
     core::URLPathInterface::FoundPath found =
-        zel.Request->FindPath(subpath, *roots, bare ? std::string_view() : subpath);
+        zel.Request->FindPath(subpath, *roots, bare ? std::string_view() : subpath, true);
     const bool directory = bare_directory || (found.identity && found.identity->directory);
     if (found.identity && found.identity->directory) found.identity.reset();
     return {std::move(found.path), found.identity, directory};
@@ -211,6 +213,8 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
       std::find(domains.begin(), domains.end(), request.Domain()) != domains.end() ||
       std::find(domains.begin(), domains.end(), "") != domains.end();
   if (!accepted) return {std::move(response), false};
+  // Every lookup below sees the file system as it is now.
+  if (zel.Request) zel.Request->Refresh();
 
   std::int64_t code = 404;
   for (const RoutesModel& route : routes) {
@@ -237,7 +241,7 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   response.insert_or_assign("code", code);
   if (code == 404 && !not_found.empty()) {
     // The application's own not-found page, still with status 404.
-    const Located page = Locate(not_found, &paths);
+    const Located page = Locate(not_found, &paths, true);
     if (page.identity && !IsConfigurationFile(zel, *page.identity)) {
       ServeFound(page, {}, request, settings, paths, response);
     }
@@ -254,12 +258,12 @@ bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& 
   if (HasParentSegment(path)) return false;
   const std::string slash = zel.Request->GetSlash();
   const std::string base = route.Path + slash + path;
-  Located found = Locate(base, &paths);
+  Located found = Locate(base, &paths, true);
   // Index names can only be found under a folder: when base is one under
   // none of the roots, looking for them would only fail, root after root.
   const bool may_hold_indexes = found.directory;
   for (std::size_t i = 0; !found.identity && may_hold_indexes && i < indexes.size(); ++i) {
-    found = Locate(base + slash + indexes[i], &paths);
+    found = Locate(base + slash + indexes[i], &paths, true);
   }
   if (!found.identity || IsConfigurationFile(zel, *found.identity)) return false;
 
@@ -308,12 +312,13 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
                               util::Dictionary& response) const {
   const std::shared_ptr<const ConvertedPage> converted = pages_->Convert(zel, full);
   // A document that vanished since it was found is dated today.
-  const auto modified = config::LastDateModified(full);
   const std::time_t modified_time =
-      std::chrono::system_clock::to_time_t(modified.value_or(std::chrono::system_clock::now()));
+      converted->document
+          ? static_cast<std::time_t>(converted->document->modified_ns / 1'000'000'000)
+          : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
 
-  auto [file, found] = GetOwnFullPath(nuvel_html_file, &paths);
-  if (!found) file = GetOwnFullPath(default_nuvel_html, &paths).first;
+  Located page_template = Locate(nuvel_html_file, &paths, true);
+  if (!page_template.identity) page_template = Locate(default_nuvel_html, &paths, true);
 
   util::Dictionary page = variables;
   page.insert_or_assign("contents", converted->html);
@@ -330,8 +335,8 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
       "mime", "text/html;charset=" +
                   (charset == page.end() ? std::string() : util::ToString(charset->second)));
   const util::Value page_variables(std::move(page));
-  response.insert_or_assign("response",
-                            StringVariables(zel.Request->LoadFile(file), page_variables));
+  response.insert_or_assign(
+      "response", StringVariables(zel.Request->LoadFile(page_template.full), page_variables));
 }
 
 std::string RoutesManager::RequestDomain(const std::string& domain) const {

@@ -63,7 +63,8 @@ class RoutesManager final : public core::RoutesInterface {
     std::optional<config::FileIdentity> identity;
     bool directory = false;
   };
-  Located Locate(const std::string& subpath, const util::Strings* roots) const;
+  // refreshed: the lookups were refreshed as the request began.
+  Located Locate(const std::string& subpath, const util::Strings* roots, bool refreshed) const;
 
   bool ServePath(const RoutesModel& route, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,

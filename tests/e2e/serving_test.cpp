@@ -72,6 +72,26 @@ TEST_F(Serving, MissingFilesViewsAndHead) {
   EXPECT_EQ(head.body, "");
 }
 
+// What a request finds follows the disk from one request to the next, even
+// though lookups are remembered.
+TEST_F(Serving, FilesAndFoldersAppearAndVanishAtOnce) {
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(site_.Request("/static/new.css").status, 404);
+    EXPECT_EQ(site_.Request("/static/new.css").status, 404);
+    site_.Write("Public/new.css", "new");
+    EXPECT_EQ(site_.Request("/static/new.css").body, "new");
+    std::filesystem::remove(site_.root() / "Public/new.css");
+    EXPECT_EQ(site_.Request("/static/new.css").status, 404);
+
+    EXPECT_EQ(site_.Request("/static/sub").status, 404);
+    site_.Write("Public/sub/index.html", "index");
+    EXPECT_EQ(site_.Request("/static/sub").body, "index");
+    std::filesystem::rename(site_.root() / "Public/sub", site_.root() / "moved");
+    EXPECT_EQ(site_.Request("/static/sub").status, 404);
+    std::filesystem::remove_all(site_.root() / "moved");
+  }
+}
+
 TEST_F(Serving, GetMethodOutOfBaseDir) {
   for (const char* target : {"/static/../Zel.srv.settings.json", "/static/..", "/static/..\\x",
                              "/static/a/../../Pages/index.n.md"}) {

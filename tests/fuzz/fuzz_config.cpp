@@ -32,8 +32,12 @@ class NoFiles final : public zel::core::URLPathInterface {
   std::string GetAbsolutePath(std::string_view path, const zel::util::Strings&) const override {
     return std::string(path);
   }
-  FoundPath FindPath(std::string_view path, const zel::util::Strings&,
-                     std::string_view) const override {
+  void Refresh() const override {}
+  std::optional<zel::core::FileIdentity> StatPath(std::string_view, bool) const override {
+    return std::nullopt;
+  }
+  FoundPath FindPath(std::string_view path, const zel::util::Strings&, std::string_view,
+                     bool) const override {
     return {std::string(path), std::nullopt};
   }
   std::string GetSlash() const override { return "/"; }

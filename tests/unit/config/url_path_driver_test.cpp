@@ -95,26 +95,26 @@ TEST_F(URLPathDriverFiles, FindPathTellsWhatIsThere) {
   const URLPathDriver driver({}, Executable());
   const std::string data = Folder("data");
   Write("data/x.json", "data");
-  const auto file = driver.FindPath("x.json", {data}, {});
+  const auto file = driver.FindPath("x.json", {data}, {}, false);
   EXPECT_EQ(file.path, data + "/x.json");
   ASSERT_TRUE(file.identity);
   EXPECT_TRUE(file.identity->regular);
   EXPECT_EQ(file.identity->size, 4);
 
-  const auto folder = driver.FindPath("data", {Path("")}, {});
+  const auto folder = driver.FindPath("data", {Path("")}, {}, false);
   ASSERT_TRUE(folder.identity);
   EXPECT_TRUE(folder.identity->directory);
 
-  const auto nothing = driver.FindPath("a//missing.json", {data}, {});
+  const auto nothing = driver.FindPath("a//missing.json", {data}, {}, false);
   EXPECT_EQ(nothing.path, "a//missing.json");
   EXPECT_FALSE(nothing.identity);
 
   // A place the caller already knows to be missing is passed over.
-  const auto passed = driver.FindPath("x.json", {data, Folder("more")}, data + "/x.json");
+  const auto passed = driver.FindPath("x.json", {data, Folder("more")}, data + "/x.json", false);
   EXPECT_FALSE(passed.identity);
   // Written with a run of slashes, it is still the same place.
-  EXPECT_FALSE(driver.FindPath("x.json", {data}, data + "//x.json").identity);
-  EXPECT_TRUE(driver.FindPath("x.json", {data}, data + "/x.json\\").identity);
+  EXPECT_FALSE(driver.FindPath("x.json", {data}, data + "//x.json", false).identity);
+  EXPECT_TRUE(driver.FindPath("x.json", {data}, data + "/x.json\\", false).identity);
 }
 
 TEST_F(URLPathDriverFiles, LoadFileAndBinaryFile) {

@@ -1,0 +1,202 @@
+#include "config/path_lookups.hpp"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "config/file_system.hpp"
+
+namespace zel::config {
+
+namespace {
+
+// Everything that can change what a lookup through a folder finds: entries
+// made, removed or renamed, an entry's or the folder's own permissions, the
+// folder's removal or renaming. Writes to files are left out: they do not
+// change what a lookup finds (only a file's size and times, which callers
+// read from the open file), and a log written in a folder on the way would
+// otherwise make everything be forgotten on every request.
+constexpr std::uint32_t kWatched =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// Enough for a site's files; past it the oldest knowledge is dropped, so
+// lookups of made-up URLs cannot grow memory.
+constexpr std::size_t kMaxRemembered = 16384;
+
+// File systems that report every change made to them through the kernel.
+// On the others (NFS, SMB, FUSE, ...) another machine or process can
+// change files unseen, so nothing found there is remembered.
+bool ReportsChanges(const char* folder) {
+  struct statfs info {};
+  if (::statfs(folder, &info) != 0) return false;
+  switch (static_cast<std::uint64_t>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x794C7630:  // overlayfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x3153464A:  // jfs
+    case 0xCA451A4E:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLink(const char* path) {
+  struct stat info {};
+  return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+}  // namespace
+
+struct PathLookups::State {
+  int reports = -1;  // the inotify descriptor; -1: nothing is remembered
+  std::mutex mutex;
+  // Counts the times everything was forgotten: a lookup made across one is
+  // not remembered, as a report may have been read before it was stored.
+  std::uint64_t generation = 0;
+  std::unordered_map<std::string, std::optional<core::FileIdentity>, TextHash, std::equal_to<>>
+      found;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> watched;
+  // Folders a lookup through which cannot be remembered (see Watch).
+  std::unordered_set<std::string, TextHash, std::equal_to<>> unwatchable;
+
+  void ForgetAll() {
+    found.clear();
+    watched.clear();
+    unwatchable.clear();
+    ++generation;
+  }
+
+  // Reads the reports queued; true when there was one. A burst larger than
+  // the few reads made here leaves reports for the next call, which then
+  // forgets everything once more: never too little, and never a loop that
+  // changes made all the time could keep running.
+  bool ReadReports() {
+    alignas(inotify_event) std::array<char, 8192> buffer;
+    bool changed = false;
+    for (int reads = 0; reads < 4; ++reads) {
+      const ssize_t got = ::read(reports, buffer.data(), buffer.size());
+      if (got > 0) {
+        changed = true;
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno != EAGAIN) {
+        // The reports can no longer be read: stop remembering.
+        ::close(reports);
+        reports = -1;
+        return true;
+      }
+      break;
+    }
+    return changed;
+  }
+
+  // Watches folder, one the lookup of a path passes through: kEnd when
+  // there is no folder there to pass through, kUnknowable when a lookup
+  // through it cannot be remembered.
+  enum class Passage { kWatched, kEnd, kUnknowable };
+  Passage Watch(const std::string& folder) {
+    if (watched.contains(folder)) return Passage::kWatched;
+    if (unwatchable.contains(folder)) return Passage::kUnknowable;
+    if (::inotify_add_watch(reports, folder.c_str(), kWatched | IN_ONLYDIR | IN_DONT_FOLLOW) >= 0) {
+      if (ReportsChanges(folder.c_str())) {
+        watched.insert(folder);
+        return Passage::kWatched;
+      }
+    } else if ((errno == ENOENT || errno == ENOTDIR) && !IsLink(folder.c_str())) {
+      // Missing or not a folder: the lookup ends here, in a folder watched
+      // already. A link, though, leads to folders that are not watched.
+      return Passage::kEnd;
+    }
+    // Unreported changes, a link, no permission or no watch left.
+    unwatchable.insert(folder);
+    return Passage::kUnknowable;
+  }
+
+  // Watches every folder the lookup of path passes through, from "/" (or
+  // the working folder) down; false when its result cannot be remembered.
+  bool WatchPassage(std::string_view path) {
+    if (Watch(path.starts_with('/') ? "/" : ".") != Passage::kWatched) return false;
+    for (std::size_t slash = path.find('/', 1); slash != std::string_view::npos;
+         slash = path.find('/', slash + 1)) {
+      if (path[slash - 1] == '/') continue;
+      switch (Watch(std::string(path.substr(0, slash)))) {
+        case Passage::kWatched:
+          break;
+        case Passage::kEnd:
+          return true;
+        case Passage::kUnknowable:
+          return false;
+      }
+    }
+    return true;
+  }
+};
+
+PathLookups::PathLookups() : state_(std::make_unique<State>()) {
+  state_->reports = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+PathLookups::~PathLookups() {
+  if (state_->reports >= 0) ::close(state_->reports);
+}
+
+void PathLookups::Refresh() {
+  State& state = *state_;
+  std::lock_guard lock(state.mutex);
+  if (state.reports >= 0 && state.ReadReports()) state.ForgetAll();
+}
+
+std::optional<core::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed) {
+  State& state = *state_;
+  std::uint64_t generation = 0;
+  bool rememberable = false;
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.reports >= 0 && !refreshed && state.ReadReports()) state.ForgetAll();
+    if (state.reports < 0) return StatFile(path);
+    if (const auto known = state.found.find(path); known != state.found.end()) {
+      return known->second;
+    }
+    generation = state.generation;
+    // Watched before it is looked at, so that a change made after the look
+    // is reported.
+    rememberable = !path.empty() && state.WatchPassage(path);
+  }
+  std::optional<core::FileIdentity> identity = StatFile(path);
+  if (!rememberable) return identity;
+  const std::string name(path);
+  // A link at the end leads to a place whose changes are not reported.
+  if (IsLink(name.c_str())) return identity;
+  std::lock_guard lock(state.mutex);
+  if (state.generation != generation) return identity;
+  if (state.found.size() >= kMaxRemembered) state.found.clear();
+  state.found.emplace(name, identity);
+  return identity;
+}
+
+}  // namespace zel::config

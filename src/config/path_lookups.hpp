@@ -1,0 +1,45 @@
+// What looking up a path found (a file, a folder or nothing), remembered so
+// that the same lookup on the next request makes no system call. Every
+// folder a remembered lookup went through is watched (inotify): the kernel
+// queues a report of each change to them as the change is made, and those
+// reports are read before anything remembered is used, so a change finished
+// before a lookup began is always seen by it. Any report forgets everything.
+//
+// Lookups through a symbolic link, on a file system whose changes may go
+// unreported (network file systems), or past the watch limits are not
+// remembered: they go to the disk every time. Safe on any thread.
+//
+//   PathLookups lookups;
+//   lookups.Refresh();                                    // as a request begins
+//   auto found = lookups.Stat("/srv/site/page.html", true);
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/file_identity.hpp"
+
+namespace zel::config {
+
+class PathLookups {
+ public:
+  PathLookups();
+  ~PathLookups();
+  PathLookups(const PathLookups&) = delete;
+  PathLookups& operator=(const PathLookups&) = delete;
+
+  // Reads the reports of changes and forgets what they make stale.
+  void Refresh();
+  // What is at path (links followed), or none. The identity of something
+  // remembered is the one of its lookup: read a file's size and times from
+  // the open file. `refreshed`: Refresh ran since the caller's request began,
+  // so this lookup need not read the reports itself.
+  std::optional<core::FileIdentity> Stat(std::string_view path, bool refreshed);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zel::config
