@@ -66,6 +66,8 @@ struct NVLModule {
   // False when the method reads group 0 alone: its other groups are never
   // read.
   bool reads_groups = true;
+  // Reads the groups the method reads without the engine, where it can.
+  GroupReader group_reader = nullptr;
   // Whether every match its pattern method reports is a match of its one
   // pattern, reported at most one character later, and that pattern holds
   // no assertion about the text after a match ("$", "\\b"): a match found

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
+#include "nuvel/group_readers.hpp"
 #include "nuvel/inline_modules.hpp"
 #include "nuvel/presentation_links.hpp"
 #include "nuvel/text.hpp"
@@ -220,6 +221,20 @@ std::vector<ModuleRow> ModuleTable() {
   return rows;
 }
 
+// The modules whose groups are read straight from their matches.
+GroupReader GroupReaderOf(std::string_view key) {
+  static constexpr std::pair<std::string_view, GroupReader> kReaders[] = {
+      {"title", ReadTitleGroups},      {"code_block", ReadCodeBlockGroups},
+      {"table", ReadTableGroups},      {"quote", ReadQuoteGroups},
+      {"bold", ReadBoldGroups},        {"italic", ReadItalicGroups},
+      {"underline", ReadMarkedGroups}, {"strike", ReadMarkedGroups},
+      {"code_item", ReadMarkedGroups}, {"link", ReadLinkGroups}};
+  for (const auto& [name, reader] : kReaders) {
+    if (name == key) return reader;
+  }
+  return nullptr;
+}
+
 // Every fence a block opener can have: three quotes, apostrophes or
 // backticks, each optionally followed by one space.
 std::vector<std::string> Fences() {
@@ -284,6 +299,7 @@ Nuvel NewNuvel() {
     module.lead = row.lead;
     module.lead_length = row.lead_length;
     module.reads_groups = row.reads_groups;
+    module.group_reader = GroupReaderOf(row.key);
     module.never_first = row.never_first;
     module.reports_past_start = row.reports_past_start;
     module.bounded_search =
@@ -460,7 +476,9 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     }
     if (selected == nullptr) break;
     output.append(data.substr(done, selected->from - done));
-    if (selected->module->reads_groups) Patterns.ReadGroups(selected->matches);
+    if (selected->module->reads_groups) {
+      Patterns.ReadGroups(selected->matches, selected->module->group_reader);
+    }
     output += selected->module->method(*this, conversion, selected->matches, language, path);
     done = selected->to;
     for (NVLAnalyseItem& item : items) {

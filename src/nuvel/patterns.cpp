@@ -211,29 +211,33 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern,
   return match;
 }
 
-void PatternsModel::ReadGroups(PatternMatch& match) const {
+void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
   PatternMatch::Unread unread = std::move(match.unread);
   match.unread = {};
   if (unread.pattern == nullptr || !match.Ok) return;
   const int count = unread.pattern->NumberOfCapturingGroups() + 1;
-  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
-  // The match found is the leftmost-first one, so among the matches of
-  // exactly its bytes, read in the same text, it is the first: the same
-  // groups as a full search.
-  const bool read =
-      unread.pattern->Match(re2::StringPiece(match.String.data(), match.String.size()),
-                            unread.start, unread.end, RE2::ANCHOR_BOTH, pieces.data(), count);
-  const auto group = [&](int i) {
-    const re2::StringPiece& piece = pieces[static_cast<std::size_t>(i)];
-    return !read || piece.data() == nullptr ? std::string_view()
-                                            : std::string_view(piece.data(), piece.size());
-  };
+  std::vector<std::string_view> groups(static_cast<std::size_t>(count));
+  if (reader == nullptr || !reader(match.String, unread.start, unread.end, groups)) {
+    std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
+    // The match found is the leftmost-first one, so among the matches of
+    // exactly its bytes, read in the same text, it is the first: the same
+    // groups as a full search.
+    const bool read =
+        unread.pattern->Match(re2::StringPiece(match.String.data(), match.String.size()),
+                              unread.start, unread.end, RE2::ANCHOR_BOTH, pieces.data(), count);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const re2::StringPiece& piece = pieces[i];
+      groups[i] = !read || piece.data() == nullptr ? std::string_view()
+                                                   : std::string_view(piece.data(), piece.size());
+    }
+  }
   match.Groups.resize(1);
   if (unread.keep.empty()) {
-    for (int i = 1; i < count; ++i) match.Groups.push_back(group(i));
+    match.Groups.insert(match.Groups.end(), groups.begin() + 1, groups.end());
   } else {
-    for (const int i : unread.keep)
-      match.Groups.push_back(i < count ? group(i) : std::string_view());
+    for (const int i : unread.keep) {
+      match.Groups.push_back(i < count ? groups[static_cast<std::size_t>(i)] : std::string_view());
+    }
   }
 }
 

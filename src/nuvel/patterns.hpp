@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nuvel/group_readers.hpp"
 #include "util/value.hpp"
 
 namespace zel::nuvel {
@@ -71,7 +72,8 @@ class PatternsModel {
   // with ReadGroups.
   PatternMatch Find(std::string_view text, const RE2& pattern, std::size_t from = 0) const;
   // Reads the groups that Find left unread; nothing when there are none.
-  void ReadGroups(PatternMatch& match) const;
+  // A reader, when given, reads them instead of the engine where it can.
+  void ReadGroups(PatternMatch& match, GroupReader reader = nullptr) const;
   // Every match, searched again in what is left after the previous one,
   // replaced by the callback's text or by a fixed text (a Value holding a
   // Replacer function or a string; any other value drops the matches).
