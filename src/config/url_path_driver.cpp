@@ -63,25 +63,45 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
                                                           const util::Strings& roots,
                                                           std::string_view missing,
                                                           bool refreshed) const {
-  // Different roots often give the same place (the root "" and a path that
-  // is already absolute): each place is examined once.
   if (!refreshed) lookups_->Refresh();
-  std::vector<std::string> absent;
+  // Different roots often give the same place (the root "" and a path that
+  // is already absolute): each place is examined once. The places found
+  // missing are kept in one text, each ended by a NUL (no path holds one).
+  std::string absent;
+  const auto known_absent = [&absent](std::string_view place) {
+    for (std::size_t start = 0; start < absent.size();) {
+      const std::size_t end = absent.find('\0', start);
+      if (std::string_view(absent).substr(start, end - start) == place) return true;
+      start = end + 1;
+    }
+    return false;
+  };
   if (!missing.empty()) {
     // Runs of "/" name the same place as one, so the missing place is known
     // in its fixed form too (a backslash is a character of its own here).
     const bool same_place = !is_dos && missing.find('\\') == std::string_view::npos;
-    absent.push_back(same_place ? FixPath(missing) : std::string(missing));
+    if (same_place) {
+      AppendFixed(absent, missing);
+    } else {
+      absent += missing;
+    }
+    absent += '\0';
   }
+  std::string candidate;
   for (const util::Strings* list : {&roots, &root_paths}) {
     for (const std::string& root : *list) {
-      std::string candidate =
-          FixPath(root.empty() ? std::string(path) : root + slash + std::string(path));
-      if (std::find(absent.begin(), absent.end(), candidate) != absent.end()) continue;
+      candidate.clear();
+      if (!root.empty()) {
+        AppendFixed(candidate, root);
+        AppendFixed(candidate, slash);
+      }
+      AppendFixed(candidate, path);
+      if (known_absent(candidate)) continue;
       if (std::optional<FileIdentity> found = lookups_->Stat(candidate, true)) {
         return {std::move(candidate), found};
       }
-      absent.push_back(std::move(candidate));
+      absent += candidate;
+      absent += '\0';
     }
   }
   return {std::string(path), std::nullopt};
@@ -92,18 +112,27 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
 // cost most of the time of a static file.
 std::string URLPathDriver::FixPath(std::string_view path) const {
   std::string fixed;
-  fixed.reserve(path.size());
-  bool in_run = false;
-  for (char c : path) {
-    const bool separator = c == '/' || c == '\\';
-    if (!separator) {
-      fixed += c;
-    } else if (!in_run) {
-      fixed += slash;
-    }
-    in_run = separator;
-  }
+  AppendFixed(fixed, path);
   return fixed;
+}
+
+// Appends path to out fixed as FixPath does, a run of separators that
+// spans the two becoming one slash too.
+void URLPathDriver::AppendFixed(std::string& out, std::string_view path) const {
+  if (!out.empty() && (out.back() == '/' || out.back() == '\\')) {
+    const std::size_t rest = path.find_first_not_of("/\\");
+    path.remove_prefix(rest == std::string_view::npos ? path.size() : rest);
+  }
+  out.reserve(out.size() + path.size());
+  while (!path.empty()) {
+    const std::size_t separator = path.find_first_of("/\\");
+    out.append(path.substr(0, separator));
+    if (separator == std::string_view::npos) break;
+    out += slash;
+    const std::size_t next = path.find_first_not_of("/\\", separator);
+    if (next == std::string_view::npos) break;
+    path.remove_prefix(next);
+  }
 }
 
 std::string URLPathDriver::GetSlash() const {

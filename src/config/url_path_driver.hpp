@@ -51,6 +51,8 @@ class URLPathDriver : public core::URLPathInterface {
   const std::string slash;
 
  private:
+  void AppendFixed(std::string& out, std::string_view path) const;
+
   const std::unique_ptr<PathLookups> lookups_;
 };
 

@@ -100,6 +100,8 @@ TEST_F(URLPathDriverFiles, FindPathTellsWhatIsThere) {
   ASSERT_TRUE(file.identity);
   EXPECT_TRUE(file.identity->regular);
   EXPECT_EQ(file.identity->size, 4);
+  // The root, the slash and the path are joined and fixed as one text.
+  EXPECT_EQ(driver.FindPath("\\/x.json", {data + "//"}, {}, false).path, data + "/x.json");
 
   const auto folder = driver.FindPath("data", {Path("")}, {}, false);
   ASSERT_TRUE(folder.identity);
