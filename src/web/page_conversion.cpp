@@ -41,45 +41,19 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
     if (identity && !config::Settled(*identity, started)) return page;
     entry->files.push_back({std::move(file), identity});
   }
-  entry->bytes = page->html.size() + path.size();
   entry->page = page;
-  Keep(path, std::move(entry));
+  kept_.Keep(path, std::move(entry), page->html.size() + path.size());
   return page;
 }
 
 std::shared_ptr<const ConvertedPage> PageConverter::Find(
     const std::string& path, const config::FileIdentity& document) const {
-  std::shared_ptr<const Entry> entry;
-  {
-    std::shared_lock lock(mutex_);
-    const auto found = entries_.find(path);
-    if (found == entries_.end()) return nullptr;
-    entry = found->second.entry;
-  }
-  if (!(entry->document == document)) return nullptr;
+  const std::shared_ptr<const Entry> entry = kept_.Find(path);
+  if (!entry || !(entry->document == document)) return nullptr;
   for (const Dependency& file : entry->files) {
     if (config::StatFile(file.path) != file.identity) return nullptr;
   }
   return entry->page;
-}
-
-void PageConverter::Keep(const std::string& path, std::shared_ptr<const Entry> entry) {
-  if (entry->bytes > kMaxBytes) return;
-  std::unique_lock lock(mutex_);
-  if (const auto found = entries_.find(path); found != entries_.end()) {
-    bytes_ -= found->second.entry->bytes;
-    order_.erase(found->second.place);
-    entries_.erase(found);
-  }
-  while (!order_.empty() && (entries_.size() >= kMaxPages || bytes_ + entry->bytes > kMaxBytes)) {
-    const auto oldest = entries_.find(order_.front());
-    bytes_ -= oldest->second.entry->bytes;
-    entries_.erase(oldest);
-    order_.pop_front();
-  }
-  bytes_ += entry->bytes;
-  order_.push_back(path);
-  entries_.emplace(path, Kept{std::move(entry), std::prev(order_.end())});
 }
 
 }  // namespace zel::web

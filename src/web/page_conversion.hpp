@@ -13,19 +13,15 @@
 // Safe on many request threads at once.
 #pragma once
 
-#include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "config/file_system.hpp"
 #include "core/zel_model.hpp"
 #include "util/value.hpp"
+#include "web/kept_entries.hpp"
 
 namespace zel::web {
 
@@ -54,22 +50,12 @@ class PageConverter {
     config::FileIdentity document;
     std::vector<Dependency> files;
     std::shared_ptr<const ConvertedPage> page;
-    std::size_t bytes = 0;
   };
 
   std::shared_ptr<const ConvertedPage> Find(const std::string& path,
                                             const config::FileIdentity& document) const;
-  void Keep(const std::string& path, std::shared_ptr<const Entry> entry);
 
-  struct Kept {
-    std::shared_ptr<const Entry> entry;
-    std::list<std::string>::iterator place;  // in order_
-  };
-
-  mutable std::shared_mutex mutex_;
-  std::unordered_map<std::string, Kept> entries_;
-  std::list<std::string> order_;  // paths, oldest kept first
-  std::size_t bytes_ = 0;
+  KeptEntries<Entry> kept_{kMaxPages, kMaxBytes};
 };
 
 }  // namespace zel::web

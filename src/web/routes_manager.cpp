@@ -88,7 +88,8 @@ RoutesManager::RoutesManager(core::ZelModel zel_copy)
     : zel(std::move(zel_copy)),
       indexes(default_indexes),
       nuvel_html_file(default_nuvel_html),
-      pages_(std::make_shared<PageConverter>()) {}
+      pages_(std::make_shared<PageConverter>()),
+      files_(std::make_shared<FileContents>()) {}
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {
   auto manager = std::make_shared<RoutesManager>(zel);
@@ -283,7 +284,7 @@ void RoutesManager::ServeFound(const Located& found, const util::Dictionary& var
   const std::string mime = config::GetMime(full);
   // The file and its date from one open, so the validators always describe
   // the content sent.
-  std::optional<config::FileContent> file = config::ReadFileContent(full);
+  std::optional<config::FileContent> file = files_->Read(full);
   util::Bytes data{file ? std::move(file->content) : std::string()};
   response.insert_or_assign("ok", true);
   response.insert_or_assign("mime", mime);

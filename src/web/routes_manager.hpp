@@ -18,6 +18,7 @@
 #include "config/file_system.hpp"
 #include "core/routes_interface.hpp"
 #include "core/zel_model.hpp"
+#include "web/file_contents.hpp"
 #include "web/page_conversion.hpp"
 #include "web/routes_model.hpp"
 
@@ -79,6 +80,7 @@ class RoutesManager final : public core::RoutesInterface {
   std::string RequestDomain(const std::string& domain) const;
 
   std::shared_ptr<PageConverter> pages_;
+  std::shared_ptr<FileContents> files_;
 };
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs);
