@@ -68,6 +68,9 @@ struct NVLModule {
   bool reads_groups = true;
   // Reads the groups the method reads without the engine, where it can.
   GroupReader group_reader = nullptr;
+  // Finds the match of the module's one pattern without the engine, where
+  // it can; pattern_method then searches with it.
+  Matcher matcher = nullptr;
   // Whether every match its pattern method reports is a match of its one
   // pattern, reported at most one character later, and that pattern holds
   // no assertion about the text after a match ("$", "\\b"): a match found

@@ -235,6 +235,12 @@ GroupReader GroupReaderOf(std::string_view key) {
   return nullptr;
 }
 
+// The modules whose pattern is found by a hand-written matcher; each has
+// the default pattern method.
+Matcher MatcherOf(std::string_view key) {
+  return key == "list" ? FindList : nullptr;
+}
+
 // Every fence a block opener can have: three quotes, apostrophes or
 // backticks, each optionally followed by one space.
 std::vector<std::string> Fences() {
@@ -300,6 +306,13 @@ Nuvel NewNuvel() {
     module.lead_length = row.lead_length;
     module.reads_groups = row.reads_groups;
     module.group_reader = GroupReaderOf(row.key);
+    if (const Matcher matcher = MatcherOf(row.key); matcher != nullptr && !row.pattern.method) {
+      module.matcher = matcher;
+      module.pattern_method = [matcher](std::string_view data, const CompiledPatterns& patterns,
+                                        std::size_t from) {
+        return Patterns.Find(data, *patterns.front(), from, matcher);
+      };
+    }
     module.never_first = row.never_first;
     module.reports_past_start = row.reports_past_start;
     module.bounded_search =
@@ -446,11 +459,18 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   const auto ends_before = [&](const NVLAnalyseItem& item, std::size_t at) {
     if (!item.module->bounded_search) return false;
     searched += at - item.least;
+    const std::string_view before = data.substr(item.base, at - item.base);
+    std::size_t start = 0;
+    std::size_t end = 0;
+    const Found known = item.module->matcher == nullptr
+                            ? Found::kUnknown
+                            : item.module->matcher(before, item.least - item.base, start, end);
+    if (known != Found::kUnknown) return known == Found::kMatch;
     // The leftmost match starts no later than that one, and is reported at
     // most one character later, which is still inside that one.
-    return item.module->patterns.front()->Match(
-        re2::StringPiece(data.data() + item.base, at - item.base), item.least - item.base,
-        at - item.base, RE2::UNANCHORED, nullptr, 0);
+    return item.module->patterns.front()->Match(re2::StringPiece(before.data(), before.size()),
+                                                item.least - item.base, before.size(),
+                                                RE2::UNANCHORED, nullptr, 0);
   };
   for (NVLAnalyseItem& item : items) due_at(item, 0);
 

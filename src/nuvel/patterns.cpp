@@ -189,18 +189,26 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern,
   return GetMatches(text, &groups, from);
 }
 
-PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern,
-                                 std::size_t from) const {
+PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std::size_t from,
+                                 Matcher matcher) const {
   re2::StringPiece whole;
-  const re2::StringPiece subject(text.data(), text.size());
-  // No match starts before from: one starting there is the leftmost, and an
-  // anchored search finds it without the backward pass that an unanchored
-  // one makes to find where its match starts.
-  const bool found = from <= text.size() &&
-                     (pattern.Match(subject, from, text.size(), RE2::ANCHOR_START, &whole, 1) ||
-                      (from < text.size() &&
-                       pattern.Match(subject, from + 1, text.size(), RE2::UNANCHORED, &whole, 1)));
-  if (!found) return GetMatches(text, nullptr);
+  std::size_t start = 0;
+  std::size_t end = 0;
+  const Found known = matcher == nullptr ? Found::kUnknown : matcher(text, from, start, end);
+  if (known == Found::kNone) return GetMatches(text, nullptr);
+  if (known == Found::kMatch) {
+    whole = re2::StringPiece(text.data() + start, end - start);
+  } else {
+    const re2::StringPiece subject(text.data(), text.size());
+    // No match starts before from: one starting there is the leftmost, and
+    // an anchored search finds it without the backward pass that an
+    // unanchored one makes to find where its match starts.
+    const bool found = from <= text.size() &&
+                       (pattern.Match(subject, from, text.size(), RE2::ANCHOR_START, &whole, 1) ||
+                        (from < text.size() && pattern.Match(subject, from + 1, text.size(),
+                                                             RE2::UNANCHORED, &whole, 1)));
+    if (!found) return GetMatches(text, nullptr);
+  }
   std::vector<std::string_view> groups{std::string_view(whole.data(), whole.size())};
   PatternMatch match = GetMatches(text, &groups, from);
   if (match.Ok && pattern.NumberOfCapturingGroups() > 0) {

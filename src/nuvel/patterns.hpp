@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "nuvel/group_readers.hpp"
+#include "nuvel/matchers.hpp"
 #include "util/value.hpp"
 
 namespace zel::nuvel {
@@ -70,7 +71,9 @@ class PatternsModel {
   // one fast scan, reading its groups a slower one. The converter finds
   // many matches that it never uses, and reads the groups of those it uses
   // with ReadGroups.
-  PatternMatch Find(std::string_view text, const RE2& pattern, std::size_t from = 0) const;
+  // A matcher of the pattern, when given, finds it instead where it can.
+  PatternMatch Find(std::string_view text, const RE2& pattern, std::size_t from = 0,
+                    Matcher matcher = nullptr) const;
   // Reads the groups that Find left unread; nothing when there are none.
   // A reader, when given, reads them instead of the engine where it can.
   void ReadGroups(PatternMatch& match, GroupReader reader = nullptr) const;

@@ -1,0 +1,31 @@
+// Hand-written matchers for the converter's most searched patterns. The
+// pattern stays the one definition: a matcher finds exactly the match the
+// engine would (the leftmost one, its end as leftmost-first sets it) in one
+// pass without the engine's per-search cost, and says so when it meets a
+// case it does not analyse, which the engine then searches.
+//
+//   std::size_t start = 0, end = 0;
+//   if (FindList(text, from, start, end) == Found::kMatch) use(text.substr(start, end - start));
+//
+// Text is valid UTF-8, as all converted text is. Pure functions, safe on any
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zel::nuvel {
+
+enum class Found { kMatch, kNone, kUnknown };
+
+// Finds the first match in text that starts at or after from (text before
+// from is context: "^" sees it) into [start, end).
+using Matcher = Found (*)(std::string_view text, std::size_t from, std::size_t& start,
+                          std::size_t& end);
+
+// The list pattern: a line opened by marks ("-", "*", "#", "+") or by
+// digits or letters and ".", ended by a line end, and the lines after it
+// opened the same way after blanks.
+Found FindList(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
+}  // namespace zel::nuvel

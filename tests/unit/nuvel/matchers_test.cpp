@@ -1,0 +1,115 @@
+#include "nuvel/matchers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "nuvel_test_support.hpp"
+
+namespace zel::nuvel {
+namespace {
+
+using testing::Converter;
+
+// Pieces of list lines and what is near them: marks, digits, letters of
+// one to four bytes (the long s and the Kelvin sign are letters to a
+// case-insensitive class, the dotted and dotless i are not), blanks and
+// every kind of line end.
+const std::vector<std::string>& Pieces() {
+  static const std::vector<std::string> pieces = {"-",
+                                                  "*",
+                                                  "#",
+                                                  "+",
+                                                  "--",
+                                                  "1",
+                                                  "12",
+                                                  "a",
+                                                  "Z",
+                                                  "ab",
+                                                  ".",
+                                                  ". ",
+                                                  " ",
+                                                  "\t",
+                                                  "\n",
+                                                  "\n",
+                                                  "\n",
+                                                  "\r\n",
+                                                  "\r",
+                                                  "\n\n",
+                                                  "text",
+                                                  "x y",
+                                                  "\xC3\xA9",
+                                                  "\xE6\x97\xA5",
+                                                  "\xF0\x9F\x98\x80",
+                                                  "\xC5\xBF",
+                                                  "\xE2\x84\xAA",
+                                                  "\xC4\xB0",
+                                                  "\xC4\xB1",
+                                                  "k",
+                                                  "s",
+                                                  "_",
+                                                  "1a.",
+                                                  "a1."};
+  return pieces;
+}
+
+std::string RandomText(std::mt19937& random) {
+  std::string text;
+  for (std::size_t n = random() % 30; n > 0; --n) {
+    text += Pieces()[random() % Pieces().size()];
+  }
+  return text;
+}
+
+// From every place in text, the matcher finds what the engine finds: the
+// same start and end, or nothing; or it says it does not know.
+void CompareMatcher(const NVLModule& module, std::string_view text) {
+  const RE2& pattern = *module.patterns.front();
+  for (std::size_t from = 0; from <= text.size(); ++from) {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    const Found found = module.matcher(text, from, start, end);
+    if (found == Found::kUnknown) continue;
+    re2::StringPiece whole;
+    const bool engine = pattern.Match(re2::StringPiece(text.data(), text.size()), from, text.size(),
+                                      RE2::UNANCHORED, &whole, 1);
+    ASSERT_EQ(engine, found == Found::kMatch) << "from " << from << " in \"" << text << "\"";
+    if (!engine) continue;
+    EXPECT_EQ(static_cast<std::size_t>(whole.data() - text.data()), start)
+        << "from " << from << " in \"" << text << "\"";
+    EXPECT_EQ(static_cast<std::size_t>(whole.data() - text.data()) + whole.size(), end)
+        << "from " << from << " in \"" << text << "\"";
+  }
+}
+
+TEST(NuvelMatchers, FindWhatTheEngineFindsInTheCasesThatMatter) {
+  const NVLModule& list = Converter().modules.at("list");
+  ASSERT_NE(list.matcher, nullptr);
+  for (const std::string_view text : {
+           "- a\n- b\n  + c\n    - d\ntext",
+           "1. one\r\n2. two\r\nb. three\rc.\n",
+           "text\n- not a list: no line end",
+           "- a\n\n- b\n",
+           "ab.\n\xC5\xBF.\n\xE2\x84\xAA.\n\xC4\xB0.\n",
+           "x\n\xC3\xA9.\n- y\n",
+           "1a. no\na1. no\n12.\n",
+           "\t- blanks first\n- then\n",
+           "",
+       }) {
+    CompareMatcher(list, text);
+  }
+}
+
+TEST(NuvelMatchers, FindWhatTheEngineFindsInGeneratedTexts) {
+  std::mt19937 random(20261215);
+  for (const std::string& key : Converter().keys) {
+    const NVLModule& module = Converter().modules.at(key);
+    if (module.matcher == nullptr) continue;
+    for (int n = 0; n < 5000; ++n) CompareMatcher(module, RandomText(random));
+  }
+}
+
+}  // namespace
+}  // namespace zel::nuvel
