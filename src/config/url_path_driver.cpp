@@ -119,20 +119,20 @@ std::string URLPathDriver::FixPath(std::string_view path) const {
 // Appends path to out fixed as FixPath does, a run of separators that
 // spans the two becoming one slash too.
 void URLPathDriver::AppendFixed(std::string& out, std::string_view path) const {
-  if (!out.empty() && (out.back() == '/' || out.back() == '\\')) {
-    const std::size_t rest = path.find_first_not_of("/\\");
-    path.remove_prefix(rest == std::string_view::npos ? path.size() : rest);
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  bool in_run = !out.empty() && separator(out.back());
+  const std::size_t length = out.size();
+  out.resize(length + path.size());  // the fixed text is never longer
+  char* next = out.data() + length;
+  for (const char c : path) {
+    if (!separator(c)) {
+      *next++ = c;
+    } else if (!in_run) {
+      *next++ = slash.front();
+    }
+    in_run = separator(c);
   }
-  out.reserve(out.size() + path.size());
-  while (!path.empty()) {
-    const std::size_t separator = path.find_first_of("/\\");
-    out.append(path.substr(0, separator));
-    if (separator == std::string_view::npos) break;
-    out += slash;
-    const std::size_t next = path.find_first_not_of("/\\", separator);
-    if (next == std::string_view::npos) break;
-    path.remove_prefix(next);
-  }
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 std::string URLPathDriver::GetSlash() const {

@@ -2,6 +2,7 @@
 
 #include "web/http_refinements.hpp"
 
+#include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -10,6 +11,7 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <optional>
@@ -219,10 +221,34 @@ class Session : public std::enable_shared_from_this<Session> {
     Send(!keep_alive);
   }
 
+  // The answer goes out as two buffers, its head written here and its body
+  // as it is: one gathered send, without the general serializer's
+  // machinery for bodies that come in pieces.
   void Send(bool close) {
     Touch();
-    http::async_write(stream_, response_,
-                      beast::bind_front_handler(&Session::OnWrite, shared_from_this(), close));
+    head_.clear();
+    const unsigned version = response_.version();
+    head_ += "HTTP/";
+    head_ += static_cast<char>('0' + version / 10 % 10);
+    head_ += '.';
+    head_ += static_cast<char>('0' + version % 10);
+    head_ += ' ';
+    head_ += std::to_string(response_.result_int());
+    head_ += ' ';
+    const beast::string_view reason = response_.reason();
+    head_.append(reason.empty() ? http::obsolete_reason(response_.result()) : reason);
+    head_ += "\r\n";
+    for (const auto& field : response_) {
+      head_.append(field.name_string());
+      head_ += ": ";
+      head_.append(field.value());
+      head_ += "\r\n";
+    }
+    head_ += "\r\n";
+    const std::array<net::const_buffer, 2> answer{net::buffer(head_),
+                                                  net::buffer(response_.body())};
+    net::async_write(stream_, answer,
+                     beast::bind_front_handler(&Session::OnWrite, shared_from_this(), close));
   }
 
   void OnWrite(bool close, beast::error_code error, std::size_t) {
@@ -263,6 +289,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
+  std::string head_;  // the status line and headers of response_, as sent
   std::shared_ptr<const HTTPHandler> handler_;
   HTTPLimits limits_;
   std::shared_ptr<Tracker> tracker_;
