@@ -46,8 +46,9 @@ std::string Lower(std::string_view text) {
 }  // namespace
 
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
-                                     std::size_t from) {
-  PatternMatch matches = DefaultPatternMethod(data, patterns, from);
+                                     std::size_t from, Matcher matcher) {
+  if (patterns.empty()) return PatternMatch();
+  PatternMatch matches = Patterns.Find(data, *patterns.front(), from, matcher);
   if (!matches.Ok) return matches;
   std::size_t preceding = 0;
   if (matches.unread.pattern != nullptr && matches.unread.start > 0) {

@@ -7,6 +7,8 @@ namespace zel::nuvel {
 namespace {
 
 constexpr std::size_t kNoMark = std::string_view::npos;
+// Marks whose inner text would be empty: no match there.
+constexpr std::size_t kEmpty = std::string_view::npos - 1;
 
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
@@ -68,7 +70,75 @@ std::size_t NextLineStart(std::string_view text, std::size_t at) {
              : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
 }
 
+// Where the inner text of bold that starts at inner ends in its closing
+// "**": "(?:[^\*]+|[\n\r]+|\*[^\*])+" takes every "*" that a character
+// other than "*" follows, so it runs to the first "**"; "\*?" takes one
+// more "*" when three stand there. kEmpty when the inner text is empty,
+// npos when no "**" follows.
+std::size_t BoldEnd(std::string_view text, std::size_t inner) {
+  const std::size_t closing = text.find("**", inner);
+  if (closing == std::string_view::npos) return closing;
+  if (closing == inner) return kEmpty;
+  return closing + 2 < text.size() && text[closing + 2] == '*' ? closing + 3 : closing + 2;
+}
+
+// The same for italic: "(?:[^\*]+|[\r\n]+|\*{2})+" takes pairs of "*"
+// and runs to the first "*" that stands alone, the closing one. kEmpty
+// when the inner text is empty; npos when the text ends first, where
+// giving back a pair could still close it.
+std::size_t ItalicEnd(std::string_view text, std::size_t inner) {
+  std::size_t at = inner;
+  while (true) {
+    const void* found = std::memchr(text.data() + at, '*', text.size() - at);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (at + 1 < text.size() && text[at + 1] == '*') {
+      at += 2;
+      continue;
+    }
+    return at == inner ? kEmpty : at + 1;
+  }
+}
+
+// "(^|[^\\])" and marks stars, then the inner text up to what closing
+// says: the first start from `from` on whose marks close. A closing that
+// cannot be told (npos) leaves the search to the engine when its marks
+// are italic, and means no match at all when bold: no "**" is left.
+Found FindStars(std::string_view text, std::size_t from, std::size_t marks,
+                std::size_t (*closing)(std::string_view, std::size_t), std::size_t& start,
+                std::size_t& end) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const void* found = std::memchr(text.data() + at, '*', text.size() - at);
+    if (found == nullptr) return Found::kNone;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (marks == 2 && (at + 1 == text.size() || text[at + 1] != '*')) continue;
+    std::size_t before = at;
+    if (at > 0) {
+      // The character before the marks, which must start at from or later.
+      do {
+        --before;
+      } while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80);
+      if (before < from || text[before] == '\\') continue;
+    }
+    const std::size_t close = closing(text, at + marks);
+    if (close == std::string_view::npos) return marks == 2 ? Found::kNone : Found::kUnknown;
+    if (close == kEmpty) continue;
+    start = before;
+    end = close;
+    return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
 }  // namespace
+
+Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindStars(text, from, 2, BoldEnd, start, end);
+}
+
+Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindStars(text, from, 1, ItalicEnd, start, end);
+}
 
 Found FindList(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
   if (from > text.size()) return Found::kNone;

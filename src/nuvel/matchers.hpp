@@ -28,4 +28,9 @@ using Matcher = Found (*)(std::string_view text, std::size_t from, std::size_t& 
 // opened the same way after blanks.
 Found FindList(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Bold and italic: a character other than a backslash (or the start of the
+// text), "**" or "*", the inner text, and the closing marks.
+Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 }  // namespace zel::nuvel

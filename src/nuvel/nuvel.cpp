@@ -61,6 +61,13 @@ std::bitset<256> NotBackslash() {
   return std::bitset<256>().set().reset('\\');
 }
 
+// The modules whose pattern is found by a hand-written matcher.
+Matcher MatcherOf(std::string_view key) {
+  if (key == "list") return FindList;
+  if (key == "bold") return FindBold;
+  return key == "italic" ? FindItalic : nullptr;
+}
+
 constexpr int S = 1;    // NVL.SUBITEM
 constexpr int L = 2;    // NVL.LINKED
 constexpr int RAW = 0;  // NVL.RAW
@@ -68,10 +75,14 @@ constexpr int RAW = 0;  // NVL.RAW
 // The module table. Order matters: at the same starting place the module
 // listed first wins.
 std::vector<ModuleRow> ModuleTable() {
-  const NVLModulePattern bold_or_italic{{}, BoldOrItalicModelMethod};
-  auto with = [](NVLModulePattern pattern, std::string text) {
-    pattern.patterns.push_back(std::move(text));
-    return pattern;
+  // Bold and italic are searched with their matchers.
+  auto bold_or_italic = [](std::string_view key, std::string text) {
+    const Matcher matcher = MatcherOf(key);
+    return NVLModulePattern{
+        {std::move(text)},
+        [matcher](std::string_view data, const CompiledPatterns& patterns, std::size_t from) {
+          return BoldOrItalicModelMethod(data, patterns, from, matcher);
+        }};
   };
   auto single = [](std::string text) { return NVLModulePattern{{std::move(text)}, nullptr}; };
   std::vector<ModuleRow> rows;
@@ -167,7 +178,7 @@ std::vector<ModuleRow> ModuleTable() {
       {"bold",
        S | L,
        &Nuvel::ModuleBold,
-       with(bold_or_italic, "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"),
+       bold_or_italic("bold", "(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"),
        {"**"},
        NotBackslash(),
        1,
@@ -178,7 +189,7 @@ std::vector<ModuleRow> ModuleTable() {
       {"italic",
        S | L,
        &Nuvel::ModuleItalic,
-       with(bold_or_italic, "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"),
+       bold_or_italic("italic", "(^|[^\\\\])\\*((?:[^\\*]+|[\\r\\n]+|\\*{2})+(?:\\*{2})?)\\*"),
        {"*"},
        NotBackslash(),
        1,
@@ -233,12 +244,6 @@ GroupReader GroupReaderOf(std::string_view key) {
     if (name == key) return reader;
   }
   return nullptr;
-}
-
-// The modules whose pattern is found by a hand-written matcher; each has
-// the default pattern method.
-Matcher MatcherOf(std::string_view key) {
-  return key == "list" ? FindList : nullptr;
 }
 
 // Every fence a block opener can have: three quotes, apostrophes or
@@ -306,10 +311,11 @@ Nuvel NewNuvel() {
     module.lead_length = row.lead_length;
     module.reads_groups = row.reads_groups;
     module.group_reader = GroupReaderOf(row.key);
-    if (const Matcher matcher = MatcherOf(row.key); matcher != nullptr && !row.pattern.method) {
-      module.matcher = matcher;
-      module.pattern_method = [matcher](std::string_view data, const CompiledPatterns& patterns,
-                                        std::size_t from) {
+    module.matcher = MatcherOf(row.key);
+    if (module.matcher != nullptr && !row.pattern.method) {
+      module.pattern_method = [matcher = module.matcher](std::string_view data,
+                                                         const CompiledPatterns& patterns,
+                                                         std::size_t from) {
         return Patterns.Find(data, *patterns.front(), from, matcher);
       };
     }

@@ -13,45 +13,18 @@ namespace {
 
 using testing::Converter;
 
-// Pieces of list lines and what is near them: marks, digits, letters of
-// one to four bytes (the long s and the Kelvin sign are letters to a
-// case-insensitive class, the dotted and dotless i are not), blanks and
-// every kind of line end.
+// Pieces of list lines, bold and italic and what is near them: marks,
+// runs of stars, escapes, digits, letters of one to four bytes (the long s
+// and the Kelvin sign are letters to a case-insensitive class, the dotted
+// and dotless i are not), blanks and every kind of line end.
 const std::vector<std::string>& Pieces() {
-  static const std::vector<std::string> pieces = {"-",
-                                                  "*",
-                                                  "#",
-                                                  "+",
-                                                  "--",
-                                                  "1",
-                                                  "12",
-                                                  "a",
-                                                  "Z",
-                                                  "ab",
-                                                  ".",
-                                                  ". ",
-                                                  " ",
-                                                  "\t",
-                                                  "\n",
-                                                  "\n",
-                                                  "\n",
-                                                  "\r\n",
-                                                  "\r",
-                                                  "\n\n",
-                                                  "text",
-                                                  "x y",
-                                                  "\xC3\xA9",
-                                                  "\xE6\x97\xA5",
-                                                  "\xF0\x9F\x98\x80",
-                                                  "\xC5\xBF",
-                                                  "\xE2\x84\xAA",
-                                                  "\xC4\xB0",
-                                                  "\xC4\xB1",
-                                                  "k",
-                                                  "s",
-                                                  "_",
-                                                  "1a.",
-                                                  "a1."};
+  static const std::vector<std::string> pieces = {
+      "-",  "*",    "#",    "+",    "--",   "1",        "12",           "a",
+      "Z",  "ab",   ".",    ". ",   " ",    "\t",       "\n",           "\n",
+      "\n", "\r\n", "\r",   "\n\n", "text", "x y",      "\xC3\xA9",     "\xE6\x97\xA5",
+      "k",  "s",    "_",    "1a.",  "a1.",  "\xC5\xBF", "\xE2\x84\xAA", "\xF0\x9F\x98\x80",
+      "**", "***",  "****", "\\",   "\\*",  "\\**",     "\xC4\xB0",     "\xC4\xB1",
+  };
   return pieces;
 }
 
@@ -99,6 +72,23 @@ TEST(NuvelMatchers, FindWhatTheEngineFindsInTheCasesThatMatter) {
            "",
        }) {
     CompareMatcher(list, text);
+  }
+  const NVLModule& bold = Converter().modules.at("bold");
+  const NVLModule& italic = Converter().modules.at("italic");
+  ASSERT_NE(bold.matcher, nullptr);
+  ASSERT_NE(italic.matcher, nullptr);
+  for (const std::string_view text : {
+           "**bold** and *italic* and ***both***",
+           "\\**escaped** **\xC3\xA9** \xE6\x97\xA5**x**",
+           "*a**b* **a*b** ***a** **a***",
+           "*unclosed **unclosed",
+           "**\n**\r\n*\n*",
+           "x**a****",
+           "*a**",
+           "****x** x****1.**w**",
+       }) {
+    CompareMatcher(bold, text);
+    CompareMatcher(italic, text);
   }
 }
 
