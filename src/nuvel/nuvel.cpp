@@ -263,6 +263,39 @@ std::vector<std::string> Fences() {
   return fences;
 }
 
+// Where the closing fence of a block can be sought from in text: the
+// closing pattern "(?m)^\\s*" + fence matches from a line start through
+// white space to the fence, so neither it nor its text can start before
+// the white space that precedes the fence's first occurrence. npos when
+// the fence does not occur.
+std::size_t CloserSearchStart(std::string_view text, std::string_view fence) {
+  std::size_t start = text.find(fence);
+  if (start == std::string_view::npos) return start;
+  // "\\s" is [\t\n\f\r ].
+  while (start > 0 &&
+         std::string_view(" \t\n\f\r").find(text[start - 1]) != std::string_view::npos) {
+    --start;
+  }
+  return start;
+}
+
+// Whether text may hold an options block: its opening line names
+// "-options", in any case (and "s" may be written as the long s, which a
+// case-insensitive pattern takes for it).
+bool MayHoldOptions(std::string_view text) {
+  for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
+    static constexpr std::string_view kWord = "option";
+    std::size_t i = 0;
+    while (i < kWord.size() && at + 1 + i < text.size() && (text[at + 1 + i] | 0x20) == kWord[i]) {
+      ++i;
+    }
+    if (i < kWord.size()) continue;
+    const std::string_view rest = text.substr(at + 1 + kWord.size());
+    if (rest.starts_with("s") || rest.starts_with("S") || rest.starts_with("\xC5\xBF")) return true;
+  }
+  return false;
+}
+
 // A module's state within one Analyse call, in places of the analysed text.
 // A search falls due when the chosen match overlaps the module's match; it
 // then runs on the text from the end of that match (`base`). It is run only
@@ -350,7 +383,8 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
   const std::optional<std::string> valid = ToValidUTF8(data);
   std::string document(valid ? *valid : data);
 
-  const PatternMatch options = Patterns.Match(document, Patterns.RE_OPTIONS);
+  const PatternMatch options =
+      MayHoldOptions(document) ? Patterns.Match(document, Patterns.RE_OPTIONS) : PatternMatch();
   if (options.Ok) {
     std::string_view lines = options.Groups[1];
     while (true) {
@@ -375,7 +409,8 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
     const RE2& closer =
         fence.empty() ? Patterns.RE_BLOCK_MARK : *fence_closers_.find(fence)->second;
     remainder.remove_prefix(mark.Span[1]);
-    const PatternMatch close = Patterns.Match(remainder, closer);
+    const PatternMatch close =
+        Patterns.Match(remainder, closer, fence.empty() ? 0 : CloserSearchStart(remainder, fence));
     if (!close.Ok) {
       BuildInto(conversion, remainder, language, path, result.html);
       return result;

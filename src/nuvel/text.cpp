@@ -88,6 +88,7 @@ std::size_t DefaultTabulation(std::string_view data) {
       ++indentation;
     }
     spaces = std::min(spaces, indentation);
+    if (spaces == 0) return 0;
     while (at < data.size() && !IsLineBreak(data[at])) ++at;
   }
   return spaces;

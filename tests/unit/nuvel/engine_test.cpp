@@ -120,6 +120,19 @@ TEST(NuvelEngine, OptionsBlock) {
   EXPECT_TRUE(open.variables.empty());
 }
 
+// The options line is read in any case, the long s standing for "s"; a
+// block closes at the first fence that only white space separates from a
+// line start, across blank lines, and not at a fence inside a line.
+TEST(NuvelEngine, OptionsInAnyCaseAndClosingFencesAfterWhiteSpace) {
+  EXPECT_EQ(Converter().Process("```NvL-OptionS\na = 1\n```\n", NVL.HTML, "").variables,
+            (util::Dictionary{{"a", util::Value("1")}}));
+  EXPECT_EQ(Converter().Process("```nvl-option\xC5\xBF\nb = 2\n```\n", NVL.HTML, "").variables,
+            (util::Dictionary{{"b", util::Value("2")}}));
+  EXPECT_TRUE(Converter().Process("```nvl-option\nb = 2\n```\n", NVL.HTML, "").variables.empty());
+  EXPECT_EQ(Converter().Process("x\n```nvl\ntext x``` more\n  \n \t```\nafter", NVL.HTML, "").html,
+            "x\n" + Block("\n<p>text x``` more</p>") + "\nafter");
+}
+
 TEST(NuvelEngine, CarriageReturnLineFeedGivesTheSameHtml) {
   const std::string document =
       "intro\n```nvl\n# Title\n\nA paragraph\nof two lines with **bold**.\n\n- a\n  + b\n    "
