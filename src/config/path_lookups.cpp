@@ -133,6 +133,7 @@ struct PathLookups::State {
       return Passage::kEnd;
     }
     // Unreported changes, a link, no permission or no watch left.
+    if (unwatchable.size() >= kMaxRemembered) unwatchable.clear();
     unwatchable.insert(folder);
     return Passage::kUnknowable;
   }
