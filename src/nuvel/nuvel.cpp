@@ -1,7 +1,9 @@
 #include "nuvel/nuvel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <boost/container/small_vector.hpp>
 
 #include "nuvel/group_readers.hpp"
 #include "nuvel/inline_modules.hpp"
@@ -322,7 +324,7 @@ bool AssertsAfter(std::string_view text) {
 }
 
 // Whether every match of module is ruled out by the bytes of data.
-bool CannotMatch(const NVLModule& module, const std::bitset<256>& present) {
+bool CannotMatch(const NVLModule& module, const std::array<bool, 256>& present) {
   if (module.triggers.empty()) return false;
   for (const std::string& trigger : module.triggers) {
     if (present[static_cast<unsigned char>(trigger.front())]) return false;
@@ -464,15 +466,6 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     ~DepthGuard() { depth -= level; }
   } guard{conversion.inline_depth += inline_level, inline_level};
 
-  std::bitset<256> present;
-  for (const char c : data) present.set(static_cast<unsigned char>(c));
-  std::vector<NVLAnalyseItem> items;
-  items.reserve(ordered_.size());
-  for (const NVLModule* module : ordered_) {
-    const bool admitted = mode == NVL.RAW || (module->mode & mode) == mode;
-    if (admitted && !CannotMatch(*module, present)) items.push_back({module});
-  }
-
   const std::size_t budget = kSearchBytesPerByte * data.size() + kSearchBytesFloor;
   std::size_t searched = 0;
   // The search that falls due at place at.
@@ -513,7 +506,19 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
                                                 item.least - item.base, before.size(),
                                                 RE2::UNANCHORED, nullptr, 0);
   };
-  for (NVLAnalyseItem& item : items) due_at(item, 0);
+  // Which bytes the text holds (a store per byte, where a bit set would
+  // read and write its word), then only the modules whose triggers it
+  // holds: mostly a few, kept without a heap allocation.
+  std::array<bool, 256> present{};
+  for (const char c : data) present[static_cast<unsigned char>(c)] = true;
+  boost::container::small_vector<NVLAnalyseItem, 8> items;
+  for (const NVLModule* module : ordered_) {
+    if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
+    if (CannotMatch(*module, present)) continue;
+    NVLAnalyseItem item{module};
+    due_at(item, 0);
+    if (item.exists) items.push_back(std::move(item));
+  }
 
   std::size_t done = 0;
   while (searched <= budget) {
