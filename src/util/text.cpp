@@ -1,6 +1,7 @@
 #include "util/text.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "util/lookup.hpp"
 #include "util/patterns.hpp"
@@ -86,10 +87,14 @@ std::string Trim(std::string_view text) {
 
 std::string StringVariables(std::string_view text, const Value& variables,
                             const std::optional<Value>& fallback) {
-  const Dictionary dictionary = GetDictionary(variables, false);
+  // A Dictionary is its own variables, read where it is: a page's variables
+  // hold the whole converted document.
+  std::optional<Dictionary> merged;
+  const Dictionary* dictionary = variables.get_if<Dictionary>();
+  if (dictionary == nullptr) dictionary = &merged.emplace(GetDictionary(variables, false));
   return Patterns.Replace(
       text, Patterns.RE_STRING_VARIABLES, [&](const PatternMatch& match) -> std::string {
-        if (auto found = dictionary.find(match.Groups[1]); found != dictionary.end()) {
+        if (auto found = dictionary->find(match.Groups[1]); found != dictionary->end()) {
           return ToString(found->second);
         }
         return fallback ? "" : match.Groups[0];

@@ -171,7 +171,10 @@ std::string RoutesManager::StringVariables(std::string_view text, const util::Va
           if (found == variables->end()) {
             out += match.Groups[0];
           } else if (const std::string* value = found->second.get_if<std::string>()) {
-            out += *value;  // the converted document: copied once, into the page
+            // The converted document: copied once, into the page, with room
+            // for the rest of the template so that the page is not moved.
+            out.reserve(out.size() + value->size() + text.size());
+            out += *value;
           } else {
             out += util::ToString(found->second);
           }
