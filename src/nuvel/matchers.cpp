@@ -130,7 +130,61 @@ Found FindStars(std::string_view text, std::size_t from, std::size_t marks,
   return Found::kNone;
 }
 
+// Past the string quoted by the quote at at, whose text holds any
+// character but the quote and the backslash, and pairs of backslashes each
+// escaping the character after them. npos when the string does not close,
+// a lone backslash standing in its way.
+std::size_t PastQuoted(std::string_view text, std::size_t at) {
+  const char quote = text[at];
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == quote) return at + 1;
+    if (text[at] != '\\') continue;
+    if (at + 2 >= text.size() || text[at + 1] != '\\') return std::string_view::npos;
+    at += 2;
+  }
+  return std::string_view::npos;
+}
+
+// Past the text and quoted strings from at: the repetition stops at a byte
+// in stops, at the end, or at a quote whose string does not close.
+std::size_t PastCellText(std::string_view text, std::size_t at, std::string_view stops) {
+  while (at < text.size()) {
+    if (text[at] == '"' || text[at] == '\'') {
+      const std::size_t past = PastQuoted(text, at);
+      if (past == std::string_view::npos) return at;
+      at = past;
+    } else if (stops.find(text[at]) != std::string_view::npos) {
+      return at;
+    } else {
+      ++at;
+    }
+  }
+  return at;
+}
+
 }  // namespace
+
+Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  if (from > text.size()) return Found::kNone;
+  std::size_t line = from == 0 || text[from - 1] == '\n' ? from : NextLineStart(text, from);
+  while (line != std::string_view::npos && line < text.size() && text[line] != '|') {
+    line = NextLineStart(text, line);
+  }
+  if (line == std::string_view::npos || line >= text.size()) return Found::kNone;
+  end = PastCellText(text, line + 1, "\r\n");
+  while (end < text.size() && IsLineEnd(text[end])) ++end;
+  start = line;
+  return Found::kMatch;
+}
+
+Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  start = from > text.size() ? std::string_view::npos : text.find('|', from);
+  if (start == std::string_view::npos) return Found::kNone;
+  end = start;
+  while (end < text.size() && text[end] == '|') ++end;
+  end = PastCellText(text, end, "|");
+  return Found::kMatch;
+}
 
 Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
   return FindStars(text, from, 2, BoldEnd, start, end);

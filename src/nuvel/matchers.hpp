@@ -33,4 +33,11 @@ Found FindList(std::string_view text, std::size_t from, std::size_t& start, std:
 Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// A table row (RE_TABLE_LINE): a line opened by "|", its text and quoted
+// strings (which may hold line ends), then the line ends after it.
+Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+// A table cell (RE_TABLE_ITEM): a run of "|", then text and quoted strings
+// up to the next "|".
+Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 }  // namespace zel::nuvel

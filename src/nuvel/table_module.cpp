@@ -31,7 +31,7 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
   std::string_view rows = all_rows;
   while (true) {
     // Only the text of a row and of a cell is used: their groups are not read.
-    const PatternMatch row = Patterns.Find(rows, Patterns.RE_TABLE_LINE);
+    const PatternMatch row = Patterns.Find(rows, Patterns.RE_TABLE_LINE, 0, FindTableLine);
     if (!row.Ok || row.Groups[0].empty()) break;
     std::string line(row.Groups[0]);
     const char mark = line.size() > 1 ? line[1] : '\0';
@@ -42,7 +42,7 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
     std::string html = "<tr>";
     std::string_view cells = line;
     while (true) {
-      const PatternMatch cell = Patterns.Find(cells, Patterns.RE_TABLE_ITEM);
+      const PatternMatch cell = Patterns.Find(cells, Patterns.RE_TABLE_ITEM, 0, FindTableItem);
       if (!cell.Ok || cell.Groups[0].empty()) break;
       // A cell's text cannot start with a bar: its bars are all those that
       // open the match.

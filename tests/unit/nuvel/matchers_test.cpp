@@ -38,12 +38,11 @@ std::string RandomText(std::mt19937& random) {
 
 // From every place in text, the matcher finds what the engine finds: the
 // same start and end, or nothing; or it says it does not know.
-void CompareMatcher(const NVLModule& module, std::string_view text) {
-  const RE2& pattern = *module.patterns.front();
+void CompareMatcher(const RE2& pattern, Matcher matcher, std::string_view text) {
   for (std::size_t from = 0; from <= text.size(); ++from) {
     std::size_t start = 0;
     std::size_t end = 0;
-    const Found found = module.matcher(text, from, start, end);
+    const Found found = matcher(text, from, start, end);
     if (found == Found::kUnknown) continue;
     re2::StringPiece whole;
     const bool engine = pattern.Match(re2::StringPiece(text.data(), text.size()), from, text.size(),
@@ -55,6 +54,10 @@ void CompareMatcher(const NVLModule& module, std::string_view text) {
     EXPECT_EQ(static_cast<std::size_t>(whole.data() - text.data()) + whole.size(), end)
         << "from " << from << " in \"" << text << "\"";
   }
+}
+
+void CompareMatcher(const NVLModule& module, std::string_view text) {
+  CompareMatcher(*module.patterns.front(), module.matcher, text);
 }
 
 TEST(NuvelMatchers, FindWhatTheEngineFindsInTheCasesThatMatter) {
@@ -98,6 +101,26 @@ TEST(NuvelMatchers, FindWhatTheEngineFindsInGeneratedTexts) {
     const NVLModule& module = Converter().modules.at(key);
     if (module.matcher == nullptr) continue;
     for (int n = 0; n < 5000; ++n) CompareMatcher(module, RandomText(random));
+  }
+}
+
+// Table rows and cells: bars, quoted strings that close or do not, escapes
+// of one and two backslashes, line ends inside and after quotes.
+TEST(NuvelMatchers, TableRowsAndCellsFoundAsTheEngineFindsThem) {
+  const std::vector<std::string> pieces = {"|",    "||",     "|^", "\"",       "'",  "\\",
+                                           "\\\\", "\\\\\"", "\n", "\r\n",     "\r", "a b",
+                                           "x",    "[|",     "|]", "\xC3\xA9", "\t"};
+  std::mt19937 random(20261215);
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (std::size_t i = random() % 24; i > 0; --i) text += pieces[random() % pieces.size()];
+    CompareMatcher(Patterns.RE_TABLE_LINE, FindTableLine, text);
+    CompareMatcher(Patterns.RE_TABLE_ITEM, FindTableItem, text);
+  }
+  for (const std::string_view text :
+       {"|a|\"b|c\"|'d\n'|\n|x\n", "|\"a\\\\\"b\"|\n\r\n|c", "|\"a\\b\"|'open", "||a||b"}) {
+    CompareMatcher(Patterns.RE_TABLE_LINE, FindTableLine, text);
+    CompareMatcher(Patterns.RE_TABLE_ITEM, FindTableItem, text);
   }
 }
 
