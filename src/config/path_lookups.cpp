@@ -6,9 +6,11 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -83,24 +85,30 @@ struct PathLookups::State {
   // Folders a lookup through which cannot be remembered (see Watch).
   std::unordered_set<std::string, TextHash, std::equal_to<>> unwatchable;
 
-  void ForgetAll() {
+  // What the reports read tell: nothing changed, entries changed, or a
+  // folder itself went, came or moved, so that a path once watched as a
+  // folder may name another now.
+  enum class Change { kNone, kEntries, kFolders };
+
+  void Forget(Change change) {
+    if (change == Change::kNone) return;
     found.clear();
-    watched.clear();
     unwatchable.clear();
+    if (change == Change::kFolders) watched.clear();
     ++generation;
   }
 
-  // Reads the reports queued; true when there was one. A burst larger than
-  // the few reads made here leaves reports for the next call, which then
-  // forgets everything once more: never too little, and never a loop that
-  // changes made all the time could keep running.
-  bool ReadReports() {
+  // Reads the reports queued. A burst larger than the few reads made here
+  // leaves reports for the next call, which then forgets once more: never
+  // too little, and never a loop that changes made all the time could keep
+  // running.
+  Change ReadReports() {
     alignas(inotify_event) std::array<char, 8192> buffer;
-    bool changed = false;
+    Change change = Change::kNone;
     for (int reads = 0; reads < 4; ++reads) {
       const ssize_t got = ::read(reports, buffer.data(), buffer.size());
       if (got > 0) {
-        changed = true;
+        change = std::max(change, ChangeIn(buffer.data(), static_cast<std::size_t>(got)));
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -108,11 +116,27 @@ struct PathLookups::State {
         // The reports can no longer be read: stop remembering.
         ::close(reports);
         reports = -1;
-        return true;
+        return Change::kFolders;
       }
       break;
     }
-    return changed;
+    return change;
+  }
+
+  static Change ChangeIn(const char* events, std::size_t size) {
+    constexpr std::uint32_t kFolderGone = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+    constexpr std::uint32_t kWatchGone =
+        IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
+    Change change = Change::kEntries;
+    for (std::size_t at = 0; at + sizeof(inotify_event) <= size;) {
+      inotify_event event;
+      std::memcpy(&event, events + at, sizeof event);
+      if ((event.mask & kWatchGone) || ((event.mask & IN_ISDIR) && (event.mask & kFolderGone))) {
+        return Change::kFolders;
+      }
+      at += sizeof(inotify_event) + event.len;
+    }
+    return change;
   }
 
   // Watches folder, one the lookup of a path passes through: kEnd when
@@ -169,7 +193,7 @@ PathLookups::~PathLookups() {
 void PathLookups::Refresh() {
   State& state = *state_;
   std::lock_guard lock(state.mutex);
-  if (state.reports >= 0 && state.ReadReports()) state.ForgetAll();
+  if (state.reports >= 0) state.Forget(state.ReadReports());
 }
 
 std::optional<core::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed) {
@@ -178,7 +202,7 @@ std::optional<core::FileIdentity> PathLookups::Stat(std::string_view path, bool 
   bool rememberable = false;
   {
     std::lock_guard lock(state.mutex);
-    if (state.reports >= 0 && !refreshed && state.ReadReports()) state.ForgetAll();
+    if (state.reports >= 0 && !refreshed) state.Forget(state.ReadReports());
     if (state.reports < 0) return StatFile(path);
     if (const auto known = state.found.find(path); known != state.found.end()) {
       return known->second;

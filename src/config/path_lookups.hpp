@@ -3,7 +3,8 @@
 // folder a remembered lookup went through is watched (inotify): the kernel
 // queues a report of each change to them as the change is made, and those
 // reports are read before anything remembered is used, so a change finished
-// before a lookup began is always seen by it. Any report forgets everything.
+// before a lookup began is always seen by it. Any report forgets what was
+// found (and which folders are watched, when a folder went or moved).
 //
 // Lookups through a symbolic link, on a file system whose changes may go
 // unreported (network file systems), or past the watch limits are not

@@ -112,6 +112,23 @@ TEST_F(PathLookupsTest, AChangeIsSeenByTheNextLookup) {
   }
 }
 
+// A folder that was watched and is replaced by a link: lookups through the
+// link lead to a folder nobody watches, and must never be remembered.
+TEST_F(PathLookupsTest, AWatchedFolderReplacedByALink) {
+  Folder("site/j");
+  Folder("target");
+  const std::string path = Path("site/j/x");
+  PathLookups lookups;
+  EXPECT_EQ(Kind(lookups.Stat(path, false)), "none");
+  EXPECT_EQ(Kind(lookups.Stat(path, false)), "none");
+  fs::remove(Path("site/j"));
+  fs::create_directory_symlink(Path("target"), Path("site/j"));
+  EXPECT_EQ(Kind(lookups.Stat(path, false)), "none");
+  EXPECT_EQ(Kind(lookups.Stat(path, false)), "none");
+  Write("target/x", "x");
+  EXPECT_EQ(Kind(lookups.Stat(path, false)), "file");
+}
+
 TEST_F(PathLookupsTest, AnswersAsTheFileSystemDoes) {
   const std::string file = Write("site/page.html", "content");
   PathLookups lookups;
