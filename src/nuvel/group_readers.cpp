@@ -86,7 +86,30 @@ bool ReadParenthesisedLink(std::string_view text, std::size_t open, std::size_t 
   return true;
 }
 
+// "[" or "(" or "{", one of marks, the closing bracket: the group of the
+// alternative the mark is, in either case.
+bool ReadMarkGroups(std::string_view text, std::size_t start, std::size_t end,
+                    std::string_view marks, std::vector<std::string_view>& groups) {
+  if (end - start != 3) return false;
+  char mark = text[start + 1];
+  if (mark >= 'A' && mark <= 'Z') mark = static_cast<char>(mark - 'A' + 'a');
+  const std::size_t alternative = marks.find(mark);
+  if (alternative == std::string_view::npos) return false;
+  groups[alternative + 1] = text.substr(start + 1, 1);
+  return true;
+}
+
 }  // namespace
+
+bool ReadCheckGroups(std::string_view text, std::size_t start, std::size_t end,
+                     std::vector<std::string_view>& groups) {
+  return ReadMarkGroups(text, start, end, "-x ", groups);
+}
+
+bool ReadTickGroups(std::string_view text, std::size_t start, std::size_t end,
+                    std::vector<std::string_view>& groups) {
+  return ReadMarkGroups(text, start, end, "wvx", groups);
+}
 
 bool ReadMarkedGroups(std::string_view text, std::size_t start, std::size_t end,
                       std::vector<std::string_view>& groups) {

@@ -45,6 +45,11 @@ bool ReadTableGroups(std::string_view text, std::size_t start, std::size_t end,
 // Quotes: groups 2 and 4 of the "[!type label]" header, group 5 the text.
 bool ReadQuoteGroups(std::string_view text, std::size_t start, std::size_t end,
                      std::vector<std::string_view>& groups);
+// Check marks: the one group of the mark's alternative.
+bool ReadCheckGroups(std::string_view text, std::size_t start, std::size_t end,
+                     std::vector<std::string_view>& groups);
+bool ReadTickGroups(std::string_view text, std::size_t start, std::size_t end,
+                    std::vector<std::string_view>& groups);
 // Links: target (4, 11, 14), text (2, 13) and title (6, 8, 10).
 bool ReadLinkGroups(std::string_view text, std::size_t start, std::size_t end,
                     std::vector<std::string_view>& groups);

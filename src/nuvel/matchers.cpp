@@ -162,7 +162,37 @@ std::size_t PastCellText(std::string_view text, std::size_t at, std::string_view
   return at;
 }
 
+// The first "open", one of marks (in either case), "close" from `from`.
+Found FindMark(std::string_view text, std::size_t from, char open, std::string_view marks,
+               char close, std::size_t& start, std::size_t& end) {
+  for (std::size_t at = from; at + 2 < text.size(); ++at) {
+    const void* found = std::memchr(text.data() + at, open, text.size() - 2 - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    char mark = text[at + 1];
+    if (mark >= 'A' && mark <= 'Z') mark = static_cast<char>(mark - 'A' + 'a');
+    if (text[at + 2] == close && marks.find(mark) != std::string_view::npos) {
+      start = at;
+      end = at + 3;
+      return Found::kMatch;
+    }
+  }
+  return Found::kNone;
+}
+
 }  // namespace
+
+Found FindCheckbox(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindMark(text, from, '[', "-x ", ']', start, end);
+}
+
+Found FindRadio(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindMark(text, from, '(', "-x ", ')', start, end);
+}
+
+Found FindTick(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindMark(text, from, '{', "wvx", '}', start, end);
+}
 
 Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
   if (from > text.size()) return Found::kNone;

@@ -33,6 +33,13 @@ Found FindList(std::string_view text, std::size_t from, std::size_t& start, std:
 Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Check marks: "[" and "-", "x" or " " and "]" (checkbox), the same in
+// parentheses (radio), "{" and "w", "v" or "x" and "}" (tick); letters in
+// either case.
+Found FindCheckbox(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+Found FindRadio(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+Found FindTick(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 // A table row (RE_TABLE_LINE): a line opened by "|", its text and quoted
 // strings (which may hold line ends), then the line ends after it.
 Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);

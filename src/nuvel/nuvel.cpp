@@ -65,9 +65,13 @@ std::bitset<256> NotBackslash() {
 
 // The modules whose pattern is found by a hand-written matcher.
 Matcher MatcherOf(std::string_view key) {
-  if (key == "list") return FindList;
-  if (key == "bold") return FindBold;
-  return key == "italic" ? FindItalic : nullptr;
+  static constexpr std::pair<std::string_view, Matcher> kMatchers[] = {
+      {"list", FindList},         {"bold", FindBold},   {"italic", FindItalic},
+      {"checkbox", FindCheckbox}, {"radio", FindRadio}, {"tick", FindTick}};
+  for (const auto& [name, matcher] : kMatchers) {
+    if (name == key) return matcher;
+  }
+  return nullptr;
 }
 
 constexpr int S = 1;    // NVL.SUBITEM
@@ -241,7 +245,9 @@ GroupReader GroupReaderOf(std::string_view key) {
       {"table", ReadTableGroups},      {"quote", ReadQuoteGroups},
       {"bold", ReadBoldGroups},        {"italic", ReadItalicGroups},
       {"underline", ReadMarkedGroups}, {"strike", ReadMarkedGroups},
-      {"code_item", ReadMarkedGroups}, {"link", ReadLinkGroups}};
+      {"code_item", ReadMarkedGroups}, {"link", ReadLinkGroups},
+      {"checkbox", ReadCheckGroups},   {"radio", ReadCheckGroups},
+      {"tick", ReadTickGroups}};
   for (const auto& [name, reader] : kReaders) {
     if (name == key) return reader;
   }

@@ -22,6 +22,8 @@ const std::map<std::string, std::vector<std::size_t>>& ReadGroupsByModule() {
       {"bold", {1, 2}},        {"italic", {1, 2}},
       {"underline", {1}},      {"strike", {1}},
       {"code_item", {1}},      {"link", {2, 4, 6, 8, 10, 11, 13, 14}},
+      {"checkbox", {1, 2, 3}}, {"radio", {1, 2, 3}},
+      {"tick", {1, 2, 3}},
   };
   return groups;
 }
@@ -91,7 +93,12 @@ const std::vector<std::string>& Pieces() {
                                                   "Type",
                                                   "{",
                                                   "}",
-                                                  ":"};
+                                                  ":",
+                                                  "x",
+                                                  "X",
+                                                  "-",
+                                                  "v",
+                                                  "W"};
   return pieces;
 }
 
@@ -212,6 +219,7 @@ TEST(NuvelGroupReaders, ReadTheGroupsTheEngineReadsInTheCasesThatMatter) {
       "[https://x.org/a some text] [a\tb] [a  ] [+1 234 5678] [12345 x]",
       "see https://x.org/p or m@h.org",
       "[a](b \"c\\\\\"d\") (x \"y\" z)",
+      "[x] [X] [-] [ ] (x) (-) ( ) {w} {V} {x} [\r] (\t) {y}",
   };
   std::map<std::string, std::size_t> read;
   for (const auto& [key, groups] : ReadGroupsByModule()) {

@@ -104,6 +104,24 @@ TEST(NuvelMatchers, FindWhatTheEngineFindsInGeneratedTexts) {
   }
 }
 
+// Check marks: brackets around every mark, in either case, and around
+// bytes that are no mark.
+TEST(NuvelMatchers, CheckMarksFoundAsTheEngineFindsThem) {
+  const std::string_view marks = "-xXwWvVyY \t\r\n[](){}";
+  std::string text;
+  for (const char open : std::string_view("[({")) {
+    for (const char mark : marks) {
+      for (const char close : std::string_view("])}")) text += {open, mark, close, ' '};
+    }
+  }
+  for (const char* key : {"checkbox", "radio", "tick"}) {
+    const NVLModule& module = Converter().modules.at(key);
+    ASSERT_NE(module.matcher, nullptr) << key;
+    CompareMatcher(module, text);
+    CompareMatcher(module, "[[x]](-){{v}}");
+  }
+}
+
 // Table rows and cells: bars, quoted strings that close or do not, escapes
 // of one and two backslashes, line ends inside and after quotes.
 TEST(NuvelMatchers, TableRowsAndCellsFoundAsTheEngineFindsThem) {
