@@ -162,7 +162,8 @@ std::optional<std::int64_t> ParseHTTPDate(std::string_view text) {
   return static_cast<std::int64_t>(timegm(&utc));
 }
 
-void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer) {
+void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
+                  CompressedFiles* compressed_files) {
   if (writer.status() != 200) return;
   const bool is_file = writer.file_modified().has_value();
   const std::string* content_type = writer.FindHeader("Content-Type");
@@ -209,7 +210,17 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer) {
                                           std::to_string(range.last) + "/" + std::to_string(size));
     writer.body() = writer.body().substr(range.first, range.last - range.first + 1);
   } else if (gzip) {
-    if (auto compressed = Gzip(writer.body())) {
+    // Only a file's own tag names its content; an answer tagged from its
+    // bytes is compressed each time.
+    const std::string& file_tag = writer.file_tag();
+    CompressedFiles* const kept = is_file && !file_tag.empty() ? compressed_files : nullptr;
+    if (const std::shared_ptr<const std::string> known = kept ? kept->Find(file_tag) : nullptr) {
+      writer.body() = *known;
+      writer.SetHeader("Content-Encoding", "gzip");
+    } else if (auto compressed = Gzip(writer.body())) {
+      if (kept) {
+        kept->Keep(file_tag, std::make_shared<const std::string>(*compressed), compressed->size());
+      }
       writer.body() = std::move(*compressed);
       writer.SetHeader("Content-Encoding", "gzip");
     } else {

@@ -13,11 +13,19 @@
 // from the validator and Accept-Ranges headers.
 #pragma once
 
+#include <string>
+
 #include "web/http_server.hpp"
+#include "web/kept_entries.hpp"
 
 namespace zel::web {
 
-void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer);
+// The gzip forms of files by their own tag, which names their content: a
+// file is compressed once while it stays as it is.
+using CompressedFiles = KeptEntries<std::string>;
+
+void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
+                  CompressedFiles* compressed_files = nullptr);
 
 // "Tue, 15 Dec 2026 02:18:17 GMT"; and back (nullopt when unreadable).
 std::string HTTPDate(std::int64_t seconds);

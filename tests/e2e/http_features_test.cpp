@@ -144,6 +144,12 @@ TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
       site_.Request("/small.txt", "a", "GET", "Range: bytes=0-1\r\nIf-Range: " + tag + "\r\n");
   EXPECT_EQ(ranged.status, 206);
 
+  // Its compressed form is made once and given while the file stays.
+  const std::string accept = "Accept-Encoding: gzip\r\n";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Gunzip(site_.Request("/big.css", "a", "GET", accept).body), std::string(5000, 'a'));
+  }
+
   // The same size, dated back to the same time: still another tag.
   site_.Write("Public/small.txt", "abcdefghij");
   fs::last_write_time(file, dated);
@@ -152,6 +158,11 @@ TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
   EXPECT_EQ(changed.status, 200);
   EXPECT_EQ(changed.body, "abcdefghij");
   EXPECT_NE(changed.header("etag"), tag);
+  // And another compressed form.
+  const auto css_dated = fs::last_write_time(site_.root() / "Public/big.css");
+  site_.Write("Public/big.css", std::string(5000, 'b'));
+  fs::last_write_time(site_.root() / "Public/big.css", css_dated);
+  EXPECT_EQ(Gunzip(site_.Request("/big.css", "a", "GET", accept).body), std::string(5000, 'b'));
 }
 
 TEST(FeaturesOfLaterRoutes, APageServedAfterAFileIsNoFile) {
