@@ -162,6 +162,51 @@ std::size_t PastCellText(std::string_view text, std::size_t at, std::string_view
   return at;
 }
 
+// The first line start from `from` on ("(?m)^": the start of the text or
+// after "\n") whose byte is not a line end and passes keep, or npos.
+template <class Keep>
+std::size_t FirstLine(std::string_view text, std::size_t from, Keep keep) {
+  if (from > text.size()) return std::string_view::npos;
+  std::size_t line = from == 0 || text[from - 1] == '\n' ? from : NextLineStart(text, from);
+  while (line != std::string_view::npos &&
+         (line >= text.size() || IsLineEnd(text[line]) || !keep(text[line]))) {
+    if (line >= text.size()) return std::string_view::npos;
+    line = NextLineStart(text, line);
+  }
+  return line;
+}
+
+// Past "(([^\r\n]+(\n|\r\n|\r)?)*)" from at: the non-empty lines from
+// there, each with its line end.
+std::size_t PastLines(std::string_view text, std::size_t at) {
+  while (at < text.size() && !IsLineEnd(text[at])) {
+    at = LineEnd(text, at);
+    if (at < text.size()) at = PastLineEnd(text, at);
+  }
+  return at;
+}
+
+// Past a quote's header "\[\![\t ]*([^\] \t]+)([ \t]+([^\]]+))?\]" at at,
+// or npos: it ends at the first "]"; its type cannot be empty, and a label
+// needs a character, which may be the last of two blanks before the "]".
+std::size_t PastQuoteHeader(std::string_view text, std::size_t at) {
+  if (!text.substr(at).starts_with("[!")) return std::string_view::npos;
+  const std::size_t close = text.find(']', at + 2);
+  if (close == std::string_view::npos) return close;
+  const auto blanks = [&](std::size_t from) {
+    while (from < close && (text[from] == ' ' || text[from] == '\t')) ++from;
+    return from;
+  };
+  const std::size_t type = blanks(at + 2);
+  std::size_t type_end = type;
+  while (type_end < close && text[type_end] != ' ' && text[type_end] != '\t') ++type_end;
+  if (type_end == type) return std::string_view::npos;
+  if (type_end < close && blanks(type_end) == close && close - type_end < 2) {
+    return std::string_view::npos;
+  }
+  return close + 1;
+}
+
 // The first "open", one of marks (in either case), "close" from `from`.
 Found FindMark(std::string_view text, std::size_t from, char open, std::string_view marks,
                char close, std::size_t& start, std::size_t& end) {
@@ -181,6 +226,23 @@ Found FindMark(std::string_view text, std::size_t from, char open, std::string_v
 }
 
 }  // namespace
+
+Found FindParagraph(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  start = FirstLine(text, from, [](char) { return true; });
+  if (start == std::string_view::npos) return Found::kNone;
+  end = PastLines(text, start);
+  return Found::kMatch;
+}
+
+Found FindQuote(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  start = FirstLine(text, from, [](char c) { return c == '>'; });
+  if (start == std::string_view::npos) return Found::kNone;
+  std::size_t at = start + 1;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  const std::size_t header = PastQuoteHeader(text, at);
+  end = PastLines(text, header == std::string_view::npos ? at : header);
+  return Found::kMatch;
+}
 
 Found FindCheckbox(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '[', "-x ", ']', start, end);

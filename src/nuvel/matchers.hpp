@@ -33,6 +33,14 @@ Found FindList(std::string_view text, std::size_t from, std::size_t& start, std:
 Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Paragraphs: the first line start from which a character other than a
+// line end follows, and the non-empty lines from there, each with its line
+// end.
+Found FindParagraph(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+// Quotes: a line opened by ">", blanks, an optional "[!type label]" header,
+// then non-empty lines as a paragraph has them.
+Found FindQuote(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 // Check marks: "[" and "-", "x" or " " and "]" (checkbox), the same in
 // parentheses (radio), "{" and "w", "v" or "x" and "}" (tick); letters in
 // either case.

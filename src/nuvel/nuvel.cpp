@@ -66,8 +66,9 @@ std::bitset<256> NotBackslash() {
 // The modules whose pattern is found by a hand-written matcher.
 Matcher MatcherOf(std::string_view key) {
   static constexpr std::pair<std::string_view, Matcher> kMatchers[] = {
-      {"list", FindList},         {"bold", FindBold},   {"italic", FindItalic},
-      {"checkbox", FindCheckbox}, {"radio", FindRadio}, {"tick", FindTick}};
+      {"list", FindList},           {"bold", FindBold},   {"italic", FindItalic},
+      {"checkbox", FindCheckbox},   {"radio", FindRadio}, {"tick", FindTick},
+      {"paragraph", FindParagraph}, {"quote", FindQuote}};
   for (const auto& [name, matcher] : kMatchers) {
     if (name == key) return matcher;
   }

@@ -104,6 +104,30 @@ TEST(NuvelMatchers, FindWhatTheEngineFindsInGeneratedTexts) {
   }
 }
 
+// Paragraphs and quotes: lines of every kind of line end, empty lines,
+// headers that close, span lines or lack a type or a label.
+TEST(NuvelMatchers, ParagraphsAndQuotesFoundAsTheEngineFindsThem) {
+  const std::vector<std::string> pieces = {">",  "> ",   ">\t", "[!",   "]",     "[",       "!",
+                                           " ",  "  ",   "\t",  "a",    "@user", "x y",     "\n",
+                                           "\n", "\r\n", "\r",  "\n\n", "\r\r",  "\xC3\xA9"};
+  std::mt19937 random(20261215);
+  for (const char* key : {"paragraph", "quote"}) {
+    const NVLModule& module = Converter().modules.at(key);
+    ASSERT_NE(module.matcher, nullptr) << key;
+    for (int n = 0; n < 5000; ++n) {
+      std::string text;
+      for (std::size_t i = random() % 24; i > 0; --i) text += pieces[random() % pieces.size()];
+      CompareMatcher(module, text);
+    }
+    for (const std::string_view text :
+         {"> [!note label]\ntext\n\nafter", "> [!a\n\nb]\nc", "> [!a ]x", "> [!a  ]x",
+          "> [!a\n\nb ]x", "> [!a\n\nb  ]x", "> [!\n\n]x", "> [! ]x", "> [!]x",
+          "x\r> y\n>z\r\n\r\n", ">   \n> \t[!t\tl]", "\r\n\rpar\r\ra\nb\n\n"}) {
+      CompareMatcher(module, text);
+    }
+  }
+}
+
 // Check marks: brackets around every mark, in either case, and around
 // bytes that are no mark.
 TEST(NuvelMatchers, CheckMarksFoundAsTheEngineFindsThem) {
