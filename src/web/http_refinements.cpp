@@ -163,7 +163,7 @@ std::optional<std::int64_t> ParseHTTPDate(std::string_view text) {
 }
 
 void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
-                  CompressedFiles* compressed_files) {
+                  CompressedAnswers* compressed_answers) {
   if (writer.status() != 200) return;
   const bool is_file = writer.file_modified().has_value();
   const std::string* content_type = writer.FindHeader("Content-Type");
@@ -210,16 +210,18 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
                                           std::to_string(range.last) + "/" + std::to_string(size));
     writer.body() = writer.body().substr(range.first, range.last - range.first + 1);
   } else if (gzip) {
-    // Only a file's own tag names its content; an answer tagged from its
-    // bytes is compressed each time.
-    const std::string& file_tag = writer.file_tag();
-    CompressedFiles* const kept = is_file && !file_tag.empty() ? compressed_files : nullptr;
-    if (const std::shared_ptr<const std::string> known = kept ? kept->Find(file_tag) : nullptr) {
-      writer.body() = *known;
+    // The validator finds the kept form; the bytes decide whether it fits,
+    // as a tag made from the bytes could be shared by other bytes.
+    const std::shared_ptr<const CompressedAnswer> known =
+        compressed_answers ? compressed_answers->Find(identity) : nullptr;
+    if (known && known->original == writer.body()) {
+      writer.body() = known->gzip;
       writer.SetHeader("Content-Encoding", "gzip");
     } else if (auto compressed = Gzip(writer.body())) {
-      if (kept) {
-        kept->Keep(file_tag, std::make_shared<const std::string>(*compressed), compressed->size());
+      if (compressed_answers) {
+        compressed_answers->Keep(
+            identity, std::make_shared<const CompressedAnswer>(writer.body(), *compressed),
+            writer.body().size() + compressed->size());
       }
       writer.body() = std::move(*compressed);
       writer.SetHeader("Content-Encoding", "gzip");

@@ -20,12 +20,16 @@
 
 namespace zel::web {
 
-// The gzip forms of files by their own tag, which names their content: a
-// file is compressed once while it stays as it is.
-using CompressedFiles = KeptEntries<std::string>;
+// Gzip forms of answers kept by their validator, with the bytes they were
+// made from: an answer is compressed again only when its bytes changed.
+struct CompressedAnswer {
+  std::string original;
+  std::string gzip;
+};
+using CompressedAnswers = KeptEntries<CompressedAnswer>;
 
 void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
-                  CompressedFiles* compressed_files = nullptr);
+                  CompressedAnswers* compressed_answers = nullptr);
 
 // "Tue, 15 Dec 2026 02:18:17 GMT"; and back (nullopt when unreadable).
 std::string HTTPDate(std::int64_t seconds);

@@ -117,10 +117,10 @@ class Tracker {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
-          std::shared_ptr<Tracker> tracker, std::shared_ptr<CompressedFiles> compressed_files)
+          std::shared_ptr<Tracker> tracker, std::shared_ptr<CompressedAnswers> compressed_answers)
       : stream_(std::move(socket)),
         silence_(stream_.get_executor()),
-        compressed_files_(std::move(compressed_files)),
+        compressed_answers_(std::move(compressed_answers)),
         handler_(std::move(handler)),
         limits_(limits),
         tracker_(std::move(tracker)) {
@@ -206,7 +206,7 @@ class Session : public std::enable_shared_from_this<Session> {
       writer = HTTPResponseWriter();
       writer.WriteHeader(500);
     }
-    RefineAnswer(call, writer, compressed_files_.get());
+    RefineAnswer(call, writer, compressed_answers_.get());
     response_ = {};
     const int status = writer.status();
     response_.result(status >= 100 && status <= 999 ? static_cast<unsigned>(status) : 500u);
@@ -291,7 +291,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
   std::string head_;  // the status line and headers of response_, as sent
-  std::shared_ptr<CompressedFiles> compressed_files_;
+  std::shared_ptr<CompressedAnswers> compressed_answers_;
   std::shared_ptr<const HTTPHandler> handler_;
   HTTPLimits limits_;
   std::shared_ptr<Tracker> tracker_;
@@ -303,9 +303,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(Loops& loops, std::shared_ptr<const HTTPHandler> handler, HTTPLimits limits,
            std::function<void(const std::string&)> on_end, std::shared_ptr<Tracker> tracker,
-           std::shared_ptr<CompressedFiles> compressed_files)
+           std::shared_ptr<CompressedAnswers> compressed_answers)
       : tracker_(std::move(tracker)),
-        compressed_files_(std::move(compressed_files)),
+        compressed_answers_(std::move(compressed_answers)),
         loops_(loops),
         context_(loops.Next()),
         acceptor_(context_),
@@ -399,7 +399,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     auto session = std::make_shared<Session>(std::move(socket), handler_, limits_, tracker_,
-                                             compressed_files_);
+                                             compressed_answers_);
     tracker_->AddSession(session);
     session->Run();
     DoAccept();
@@ -410,7 +410,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   std::shared_ptr<Tracker> tracker_;
-  std::shared_ptr<CompressedFiles> compressed_files_;
+  std::shared_ptr<CompressedAnswers> compressed_answers_;
   Loops& loops_;
   net::io_context& context_;
   tcp::acceptor acceptor_;
@@ -551,9 +551,9 @@ struct HTTPRuntime::State {
   HTTPLimits limits;
   Loops loops{std::max(2u, std::thread::hardware_concurrency())};
   std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>(loops.First());
-  // Gzip forms of files, shared by every listener.
-  std::shared_ptr<CompressedFiles> compressed_files =
-      std::make_shared<CompressedFiles>(1024, std::size_t{16} << 20);
+  // Gzip forms of answers, shared by every listener.
+  std::shared_ptr<CompressedAnswers> compressed_answers =
+      std::make_shared<CompressedAnswers>(1024, std::size_t{32} << 20);
   std::optional<net::signal_set> signals;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
   std::vector<std::thread> threads;
@@ -588,7 +588,7 @@ void HTTPRuntime::Listen(const std::string& host, int port, HTTPHandler handler,
   });
   auto listener = std::make_shared<Listener>(
       state.loops, std::make_shared<const HTTPHandler>(std::move(handler)), state.limits,
-      std::move(on_end), state.tracker, state.compressed_files);
+      std::move(on_end), state.tracker, state.compressed_answers);
   state.tracker->AddListener(listener);
   net::dispatch(listener->executor(), [listener, host, port] { listener->Start(host, port); });
 }

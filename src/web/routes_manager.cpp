@@ -72,14 +72,11 @@ bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& 
   return false;
 }
 
-// A validator for a file from its identity,
-// "device-inode-size-modified-changed": it names the content of a settled
-// file, and compressed forms are kept by it.
+// A validator for a file from its identity: "inode-size-modified-changed".
 std::string FileTag(const config::FileIdentity& file) {
-  char text[100];
+  char text[80];
   std::snprintf(
-      text, sizeof text, "\"%llx-%llx-%llx-%llx-%llx\"",
-      static_cast<unsigned long long>(file.device), static_cast<unsigned long long>(file.inode),
+      text, sizeof text, "\"%llx-%llx-%llx-%llx\"", static_cast<unsigned long long>(file.inode),
       static_cast<unsigned long long>(file.size), static_cast<unsigned long long>(file.modified_ns),
       static_cast<unsigned long long>(file.changed_ns));
   return text;

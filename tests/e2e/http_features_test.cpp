@@ -85,6 +85,16 @@ TEST_F(Features, PageTagFollowsTheDocument) {
       site_.Request("/doc.n.md", "a", "GET", "If-None-Match: " + tag + "\r\n");
   EXPECT_EQ(changed.status, 200);
   EXPECT_NE(changed.body.find("second version"), std::string::npos);
+  // Compressed, the page follows its document too.
+  for (const char* version : {"second version", "second version", "third version"}) {
+    if (std::string(version) == "third version") {
+      site_.Write("Public/doc.n.md", "```nvl\nthird version\n```\n");
+    }
+    const HTTPAnswer compressed =
+        site_.Request("/doc.n.md", "a", "GET", "Accept-Encoding: gzip\r\n");
+    EXPECT_EQ(compressed.header("content-encoding"), "gzip");
+    EXPECT_NE(Gunzip(compressed.body).find(version), std::string::npos) << version;
+  }
 }
 
 TEST_F(Features, RangesOfFiles) {
