@@ -1,29 +1,17 @@
 // Conditional requests, ranges and compression, seen from a client.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "site.hpp"
+#include "support/test_support.hpp"
 
 namespace zel::e2e {
 namespace {
 
-std::string Gunzip(const std::string& data) {
-  z_stream stream{};
-  inflateInit2(&stream, 15 + 16);
-  std::string out(1 << 20, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  inflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  inflateEnd(&stream);
-  return out;
-}
+using test_support::Gunzip;
 
 class Features : public testing::Test {
  protected:

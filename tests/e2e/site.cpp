@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/test_support.hpp"
+
 namespace zel::e2e {
 
 namespace {
@@ -58,15 +60,7 @@ Site::~Site() {
 }
 
 int Site::FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  return test_support::FreeLoopbackPort();
 }
 
 void Site::Write(const std::string& relative, const std::string& content) const {

@@ -11,22 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "support/test_support.hpp"
+
 namespace zel::web {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using test_support::FreeLoopbackPort;
 
 // A client connection to 127.0.0.1:port, retried while the listener starts.
 class Client {
@@ -84,7 +76,7 @@ class SilentClients : public testing::Test {
         [](const std::string&) {});
   }
 
-  int port_ = FreePort();
+  int port_ = FreeLoopbackPort();
   HTTPRuntime runtime_;
 };
 
