@@ -46,13 +46,38 @@ bool AreLines(std::string_view text, std::size_t from, std::size_t to) {
   return true;
 }
 
-// "(^|[^\\])" then marks of the given size, the inner text, the marks
-// again. Past the start of the text "^" cannot match, so group 1 is the
-// one character before the marks.
+// Whether [from, to) is a non-empty repetition of bold's or italic's inner
+// parts: bold's text in which each "*" has a character other than "*"
+// after it, italic's text in which runs of "*" come in pairs.
+bool IsInnerText(std::string_view text, std::size_t from, std::size_t to, std::size_t marks) {
+  if (from >= to) return false;
+  for (std::size_t at = from; at < to; ++at) {
+    if (text[at] != '*') continue;
+    std::size_t run = at;
+    while (run < to && text[run] == '*') ++run;
+    if (marks == 2 ? run - at > 1 || run == to : (run - at) % 2 != 0) return false;
+    at = run - 1;
+  }
+  return true;
+}
+
+// "(^|[^\\])" then marks of the given size, the inner text with an
+// optional last "*" (bold) or "**" (italic), the marks again. Past the
+// start of the text "^" cannot match, so group 1 is the one character
+// before the marks; at the start "^" comes first, and group 1 is empty,
+// when the match opens with the marks and inner text lies between them.
 bool ReadStarGroups(std::string_view text, std::size_t start, std::size_t end, std::size_t marks,
                     std::vector<std::string_view>& groups) {
-  if (start == 0) return false;
-  const std::size_t preceding = Utf8Length(static_cast<unsigned char>(text[start]));
+  std::size_t preceding = Utf8Length(static_cast<unsigned char>(text[start]));
+  static constexpr std::string_view kStars = "**";
+  if (start == 0 && end >= 2 * marks + 1 && text.substr(0, marks) == kStars.substr(0, marks)) {
+    const std::size_t inner_end = end - marks;
+    const std::size_t optional = marks == 2 ? 1 : 2;
+    const bool opens = IsInnerText(text, marks, inner_end, marks) ||
+                       (text.substr(inner_end - optional, optional) == kStars.substr(0, optional) &&
+                        IsInnerText(text, marks, inner_end - optional, marks));
+    if (opens) preceding = 0;
+  }
   if (start + preceding + 2 * marks > end) return false;
   groups[1] = Between(text, start, start + preceding);
   groups[2] = Between(text, start + preceding + marks, end - marks);

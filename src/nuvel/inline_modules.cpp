@@ -46,7 +46,7 @@ std::string Lower(std::string_view text) {
 }  // namespace
 
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
-                                     std::size_t from, Matcher matcher) {
+                                     std::size_t from, Matcher matcher, GroupReader reader) {
   if (patterns.empty()) return PatternMatch();
   PatternMatch matches = Patterns.Find(data, *patterns.front(), from, matcher);
   if (!matches.Ok) return matches;
@@ -57,7 +57,7 @@ PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatter
     preceding = Utf8Length(static_cast<unsigned char>(matches.Groups[0].front()));
     matches.unread.keep = {2};
   } else {
-    Patterns.ReadGroups(matches);
+    Patterns.ReadGroups(matches, reader);
     preceding = matches.Groups[1].size();
     matches.Groups = {matches.Groups[0], matches.Groups[2]};
   }

@@ -21,10 +21,12 @@ namespace zel::nuvel {
 // Bold and italic patterns start with "(^|[^\\\\])": the character before
 // the mark, consumed so that an escaped mark does not match. The match
 // handed on leaves that character out of group 0 and Span, so it stays in
-// the output; its groups are group 0 and the inner text. A matcher of the
-// pattern, when given, finds the match where it can.
+// the output; its groups are group 0 and the inner text. A matcher and a
+// group reader of the pattern, when given, find the match and read its
+// groups where they can.
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
-                                     std::size_t from = 0, Matcher matcher = nullptr);
+                                     std::size_t from = 0, Matcher matcher = nullptr,
+                                     GroupReader reader = nullptr);
 
 std::string ModuleSpecialCharacters(const PatternMatch& matches, int language,
                                     std::string_view path);

@@ -63,6 +63,22 @@ std::bitset<256> NotBackslash() {
   return std::bitset<256>().set().reset('\\');
 }
 
+// The modules whose groups are read straight from their matches.
+GroupReader GroupReaderOf(std::string_view key) {
+  static constexpr std::pair<std::string_view, GroupReader> kReaders[] = {
+      {"title", ReadTitleGroups},      {"code_block", ReadCodeBlockGroups},
+      {"table", ReadTableGroups},      {"quote", ReadQuoteGroups},
+      {"bold", ReadBoldGroups},        {"italic", ReadItalicGroups},
+      {"underline", ReadMarkedGroups}, {"strike", ReadMarkedGroups},
+      {"code_item", ReadMarkedGroups}, {"link", ReadLinkGroups},
+      {"checkbox", ReadCheckGroups},   {"radio", ReadCheckGroups},
+      {"tick", ReadTickGroups}};
+  for (const auto& [name, reader] : kReaders) {
+    if (name == key) return reader;
+  }
+  return nullptr;
+}
+
 // The modules whose pattern is found by a hand-written matcher.
 Matcher MatcherOf(std::string_view key) {
   static constexpr std::pair<std::string_view, Matcher> kMatchers[] = {
@@ -82,14 +98,15 @@ constexpr int RAW = 0;  // NVL.RAW
 // The module table. Order matters: at the same starting place the module
 // listed first wins.
 std::vector<ModuleRow> ModuleTable() {
-  // Bold and italic are searched with their matchers.
+  // Bold and italic are searched with their matchers and group readers.
   auto bold_or_italic = [](std::string_view key, std::string text) {
     const Matcher matcher = MatcherOf(key);
-    return NVLModulePattern{
-        {std::move(text)},
-        [matcher](std::string_view data, const CompiledPatterns& patterns, std::size_t from) {
-          return BoldOrItalicModelMethod(data, patterns, from, matcher);
-        }};
+    const GroupReader reader = GroupReaderOf(key);
+    return NVLModulePattern{{std::move(text)},
+                            [matcher, reader](std::string_view data,
+                                              const CompiledPatterns& patterns, std::size_t from) {
+                              return BoldOrItalicModelMethod(data, patterns, from, matcher, reader);
+                            }};
   };
   auto single = [](std::string text) { return NVLModulePattern{{std::move(text)}, nullptr}; };
   std::vector<ModuleRow> rows;
@@ -237,22 +254,6 @@ std::vector<ModuleRow> ModuleTable() {
        LeadBytes("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._-"),
        kUnbounded});
   return rows;
-}
-
-// The modules whose groups are read straight from their matches.
-GroupReader GroupReaderOf(std::string_view key) {
-  static constexpr std::pair<std::string_view, GroupReader> kReaders[] = {
-      {"title", ReadTitleGroups},      {"code_block", ReadCodeBlockGroups},
-      {"table", ReadTableGroups},      {"quote", ReadQuoteGroups},
-      {"bold", ReadBoldGroups},        {"italic", ReadItalicGroups},
-      {"underline", ReadMarkedGroups}, {"strike", ReadMarkedGroups},
-      {"code_item", ReadMarkedGroups}, {"link", ReadLinkGroups},
-      {"checkbox", ReadCheckGroups},   {"radio", ReadCheckGroups},
-      {"tick", ReadTickGroups}};
-  for (const auto& [name, reader] : kReaders) {
-    if (name == key) return reader;
-  }
-  return nullptr;
 }
 
 // Every fence a block opener can have: three quotes, apostrophes or
