@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 // serving the site folder; extra is spliced into the application.
 std::string Settings(const Site& site, int port, const std::string& extra = "",
                      const std::string& top = "") {
-  return R"({"http_servers": {"main": {"host": "127.0.0.1", "port": )" + std::to_string(port) +
-         "}}," + top +
-         R"("applications": {"a": {"domains": [""], "charset": "utf-8", "paths": [")" +
-         site.root().string() + R"("], "routes": ["/ /Public"])" + extra + "}}}";
+  return site.Settings(port, R"("charset": "utf-8", "routes": ["/ /Public"])" + extra, top);
 }
 
 // Pages fill the template "[{contents}]"; "/ok.txt" tells that the server

@@ -74,13 +74,7 @@ class Hostile : public testing::Test {
  protected:
   void SetUp() override {
     port_ = Site::FreePort();
-    site_.Write("Zel.srv.settings.json", R"({
-      "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                             std::to_string(port_) + R"(}},
-      "applications": {"a": {"domains": [""], "paths": [")" +
-                                             site_.root().string() + R"("],
-                              "routes": ["/ /Public"]}}
-    })");
+    site_.Write("Zel.srv.settings.json", site_.Settings(port_, R"("routes": ["/ /Public"])"));
     site_.Write("Public/ok.txt", "ok");
     site_.Write("Public/secret.txt", "must not be smuggled");
     // Room for thousands of connections on each side; the server inherits

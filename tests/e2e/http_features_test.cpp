@@ -17,14 +17,10 @@ class Features : public testing::Test {
  protected:
   void SetUp() override {
     port_ = Site::FreePort();
-    site_.Write("Zel.srv.settings.json", R"({
-      "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                             std::to_string(port_) + R"(}},
-      "options": {"cache": {"cache-control": "max-age=60"}},
-      "applications": {"a": {"domains": [""], "paths": [")" +
-                                             site_.root().string() + R"("],
-                              "nuvel_html": "/page.html", "routes": ["/ /Public * cache"]}}
-    })");
+    site_.Write(
+        "Zel.srv.settings.json",
+        site_.Settings(port_, R"("nuvel_html": "/page.html", "routes": ["/ /Public * cache"])",
+                       R"("options": {"cache": {"cache-control": "max-age=60"}},)"));
     site_.Write("Public/small.txt", "0123456789");
     site_.Write("Public/big.css", std::string(5000, 'a'));
     site_.Write("Public/big.png", std::string(5000, 'p'));
@@ -166,13 +162,9 @@ TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
 TEST(FeaturesOfLaterRoutes, APageServedAfterAFileIsNoFile) {
   Site site;
   const int port = Site::FreePort();
-  site.Write("Zel.srv.settings.json", R"({
-    "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                          std::to_string(port) + R"(}},
-    "applications": {"a": {"domains": [""], "paths": [")" +
-                                          site.root().string() + R"("],
-                            "nuvel_html": "/page.html", "routes": ["/ /Files", "/ /Pages"]}}
-  })");
+  site.Write(
+      "Zel.srv.settings.json",
+      site.Settings(port, R"("nuvel_html": "/page.html", "routes": ["/ /Files", "/ /Pages"])"));
   site.Write("Files/x", "a file");
   site.Write("Pages/x/index.n.md", "```nvl\na page\n```\n");
   site.Write("page.html", "{contents}");

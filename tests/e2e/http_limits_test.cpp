@@ -11,13 +11,7 @@ class Limits : public testing::Test {
  protected:
   void SetUp() override {
     port_ = Site::FreePort();
-    site_.Write("Zel.srv.settings.json", R"({
-      "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                             std::to_string(port_) + R"(}},
-      "applications": {"a": {"domains": [""], "paths": [")" +
-                                             site_.root().string() + R"("],
-                              "routes": ["/ /Public"]}}
-    })");
+    site_.Write("Zel.srv.settings.json", site_.Settings(port_, R"("routes": ["/ /Public"])"));
     site_.Write("Public/ok.txt", "ok");
     ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
   }

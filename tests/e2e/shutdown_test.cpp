@@ -31,13 +31,7 @@ class Shutdown : public testing::TestWithParam<int> {};
 TEST_P(Shutdown, EndsWithStatusZeroDespiteIdleConnections) {
   Site site;
   const int port = Site::FreePort();
-  site.Write("Zel.srv.settings.json", R"({
-    "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                          std::to_string(port) + R"(}},
-    "applications": {"a": {"domains": [""], "paths": [")" +
-                                          site.root().string() + R"("],
-                            "routes": ["/ /Public"]}}
-  })");
+  site.Write("Zel.srv.settings.json", site.Settings(port, R"("routes": ["/ /Public"])"));
   site.Write("Public/ok.txt", "ok");
   ASSERT_TRUE(site.Start(port));
   const int idle = OpenIdleConnection(port);

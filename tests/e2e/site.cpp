@@ -63,6 +63,12 @@ int Site::FreePort() {
   return test_support::FreeLoopbackPort();
 }
 
+std::string Site::Settings(int port, const std::string& application, const std::string& top) const {
+  return R"({"http_servers": {"main": {"host": "127.0.0.1", "port": )" + std::to_string(port) +
+         "}}, " + top + R"("applications": {"a": {"domains": [""], "paths": [")" + root_.string() +
+         R"("], )" + application + "}}}";
+}
+
 void Site::Write(const std::string& relative, const std::string& content) const {
   const std::filesystem::path path = root_ / relative;
   std::filesystem::create_directories(path.parent_path());

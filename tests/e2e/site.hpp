@@ -32,6 +32,11 @@ class Site {
   const std::filesystem::path& root() const { return root_; }
   // A port nobody listens on right now.
   static int FreePort();
+  // The settings of a site with one server, "main" on port, and one
+  // application "a" answering every domain from the site folder:
+  // application holds the application's further members ("routes": ...),
+  // top further members of the settings, each followed by a comma.
+  std::string Settings(int port, const std::string& application, const std::string& top = "") const;
   // Writes a file under the site folder, creating its folders.
   void Write(const std::string& relative, const std::string& content) const;
 
