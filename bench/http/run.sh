@@ -142,7 +142,11 @@ if [ "$memory_seconds" -gt 0 ]; then
   # One-time allocations of the first requests are not growth: before
   # "before" is read, 64 connections each make 5 requests of each kind, all
   # 64 in flight at once (what 64 connections under load need at the same
-  # time is allocated once, in the first second of load).
+  # time is allocated once, in the first second of load). The site's files
+  # are kept in memory only once they have not changed for 2 s: the warm-up
+  # waits for that, so that keeping them counts as the one-time allocation
+  # it is.
+  sleep 2.1
   python3 - "$port" << 'PYTHON' || check_servers "the warm-up"
 import http.client
 import sys
