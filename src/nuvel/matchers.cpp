@@ -83,16 +83,21 @@ std::size_t BoldEnd(std::string_view text, std::size_t inner) {
 }
 
 // The same for italic: "(?:[^\*]+|[\r\n]+|\*{2})+" takes pairs of "*"
-// and runs to the first "*" that stands alone, the closing one. kEmpty
-// when the inner text is empty; npos when the text ends first, where
-// giving back a pair could still close it.
+// and runs to the first "*" that stands alone, the closing one. When the
+// text ends first, the repetition gives back its last pair, whose first
+// "*" closes: the match ends there, unless that pair was all the inner
+// text. kEmpty when the inner text is empty.
 std::size_t ItalicEnd(std::string_view text, std::size_t inner) {
   std::size_t at = inner;
+  std::size_t last_pair = std::string_view::npos;
   while (true) {
     const void* found = std::memchr(text.data() + at, '*', text.size() - at);
-    if (found == nullptr) return std::string_view::npos;
+    if (found == nullptr) {
+      return last_pair == std::string_view::npos || last_pair == inner ? kEmpty : last_pair + 1;
+    }
     at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     if (at + 1 < text.size() && text[at + 1] == '*') {
+      last_pair = at;
       at += 2;
       continue;
     }
@@ -101,9 +106,8 @@ std::size_t ItalicEnd(std::string_view text, std::size_t inner) {
 }
 
 // "(^|[^\\])" and marks stars, then the inner text up to what closing
-// says: the first start from `from` on whose marks close. A closing that
-// cannot be told (npos) leaves the search to the engine when its marks
-// are italic, and means no match at all when bold: no "**" is left.
+// says: the first start from `from` on whose marks close. No closing
+// (npos, bold only) means no match at all: no "**" is left.
 Found FindStars(std::string_view text, std::size_t from, std::size_t marks,
                 std::size_t (*closing)(std::string_view, std::size_t), std::size_t& start,
                 std::size_t& end) {
@@ -121,7 +125,7 @@ Found FindStars(std::string_view text, std::size_t from, std::size_t marks,
       if (before < from || text[before] == '\\') continue;
     }
     const std::size_t close = closing(text, at + marks);
-    if (close == std::string_view::npos) return marks == 2 ? Found::kNone : Found::kUnknown;
+    if (close == std::string_view::npos) return Found::kNone;
     if (close == kEmpty) continue;
     start = before;
     end = close;
