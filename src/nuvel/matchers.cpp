@@ -166,6 +166,27 @@ std::size_t PastCellText(std::string_view text, std::size_t at, std::string_view
   return at;
 }
 
+// "mm((?:[^m]+|m[^m])+)mm" for the mark m: the first doubled mark from
+// `from` on whose text runs, through single marks each followed by another
+// character, to the next doubled mark. The first doubled mark after a text
+// closes it, so when none follows, nothing later can match either.
+Found FindDoubled(std::string_view text, std::size_t from, char mark, std::size_t& start,
+                  std::size_t& end) {
+  const char doubled[] = {mark, mark};
+  const std::string_view marks(doubled, 2);
+  for (std::size_t at = from; at < text.size(); ++at) {
+    at = text.find(marks, at);
+    if (at == std::string_view::npos) return Found::kNone;
+    const std::size_t close = text.find(marks, at + 2);
+    if (close == std::string_view::npos) return Found::kNone;
+    if (close == at + 2) continue;
+    start = at;
+    end = close + 2;
+    return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
 // The first line start from `from` on ("(?m)^": the start of the text or
 // after "\n") whose byte is not a line end and passes keep, or npos.
 template <class Keep>
@@ -230,6 +251,18 @@ Found FindMark(std::string_view text, std::size_t from, char open, std::string_v
 }
 
 }  // namespace
+
+Found FindUnderline(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindDoubled(text, from, '_', start, end);
+}
+
+Found FindStrike(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindDoubled(text, from, '~', start, end);
+}
+
+Found FindCodeItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  return FindDoubled(text, from, '`', start, end);
+}
 
 Found FindParagraph(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
   start = FirstLine(text, from, [](char) { return true; });

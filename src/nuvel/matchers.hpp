@@ -33,6 +33,12 @@ Found FindList(std::string_view text, std::size_t from, std::size_t& start, std:
 Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Underline, strike and inline code: "__", "~~" or "``", text in which
+// each single mark has another character after it, the marks again.
+Found FindUnderline(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+Found FindStrike(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+Found FindCodeItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 // Paragraphs: the first line start from which a character other than a
 // line end follows, and the non-empty lines from there, each with its line
 // end.

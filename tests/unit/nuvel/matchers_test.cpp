@@ -128,6 +128,24 @@ TEST(NuvelMatchers, ParagraphsAndQuotesFoundAsTheEngineFindsThem) {
   }
 }
 
+// Underline, strike and inline code: runs of one to four marks, text
+// between them, line ends.
+TEST(NuvelMatchers, DoubledMarksFoundAsTheEngineFindsThem) {
+  std::mt19937 random(20261215);
+  for (const char* key : {"underline", "strike", "code_item"}) {
+    const NVLModule& module = Converter().modules.at(key);
+    ASSERT_NE(module.matcher, nullptr) << key;
+    const std::string mark(1, module.triggers.front().front());
+    const std::vector<std::string> pieces = {mark, mark + mark, mark + mark + mark, "a", " ",
+                                             "\n", "\r\n",      "\xC3\xA9",         "*", "x y"};
+    for (int n = 0; n < 5000; ++n) {
+      std::string text;
+      for (std::size_t i = random() % 20; i > 0; --i) text += pieces[random() % pieces.size()];
+      CompareMatcher(module, text);
+    }
+  }
+}
+
 // Check marks: brackets around every mark, in either case, and around
 // bytes that are no mark.
 TEST(NuvelMatchers, CheckMarksFoundAsTheEngineFindsThem) {
