@@ -142,6 +142,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Run() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      // Writes made at once must never wait (see Send).
+      beast::error_code ignored;
+      self->stream_.socket().non_blocking(true, ignored);
       self->Touch();
       self->WatchSilence();
       self->DoRead();
@@ -248,7 +251,16 @@ class Session : public std::enable_shared_from_this<Session> {
     head_ += "\r\n";
     const std::array<net::const_buffer, 2> answer{net::buffer(head_),
                                                   net::buffer(response_.body())};
-    net::async_write(stream_, answer,
+    // Most answers fit in the socket's buffer: written at once, the
+    // connection goes on without a round through the event loop. What does
+    // not fit goes out as the client reads.
+    beast::error_code error;
+    const std::size_t written = stream_.socket().write_some(answer, error);
+    if (error && error != net::error::would_block) return OnWrite(close, error, written);
+    if (written == net::buffer_size(answer)) return OnWrite(close, {}, written);
+    beast::buffers_suffix<std::array<net::const_buffer, 2>> rest(answer);
+    rest.consume(written);
+    net::async_write(stream_, rest,
                      beast::bind_front_handler(&Session::OnWrite, shared_from_this(), close));
   }
 

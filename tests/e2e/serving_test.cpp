@@ -52,6 +52,17 @@ TEST_F(Serving, StaticFilesWithTheirTypes) {
   EXPECT_EQ(markdown.body, "# not converted");
 }
 
+// An answer larger than the socket takes at once goes out whole as the
+// client reads it.
+TEST_F(Serving, LargeFilesArriveWhole) {
+  std::string content(6 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  site_.Write("Public/large.bin", content);
+  const HTTPAnswer large = site_.Request("/static/large.bin");
+  EXPECT_EQ(large.status, 200);
+  EXPECT_TRUE(large.body == content) << large.body.size();
+}
+
 TEST_F(Serving, PagesFillTheTemplate) {
   const HTTPAnswer page = site_.Request("/");
   EXPECT_EQ(page.status, 200);
