@@ -265,6 +265,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWrite(bool close, beast::error_code error, std::size_t) {
+    // An idle connection holds no answer: 64 of them would otherwise keep
+    // 64 pages alive between requests.
+    response_ = {};
     if (error) return;
     if (close || stopping_) return DoClose();
     DoRead();
