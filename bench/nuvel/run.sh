@@ -25,7 +25,15 @@ trap 'rm -f "$results" "$results.log"' EXIT
 
 echo "converter side by side with cmark, $(date -u +%Y-%m-%d), $(nproc) cores," \
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
-"$build/bench/nuvel/nuvel_bench" --benchmark_filter='^BM_SameContent' \
+# Both libraries on the same core: the cores of a virtual machine can differ
+# in speed by a third, and a process moved between them halfway would
+# compare one library's core with the other's.
+pin=()
+if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
+  pin=(taskset -c "$(($(nproc) - 1))")
+  echo "both sides run on core $(($(nproc) - 1))"
+fi
+"${pin[@]}" "$build/bench/nuvel/nuvel_bench" --benchmark_filter='^BM_SameContent' \
   --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$results" --benchmark_out_format=json > /dev/null 2> "$results.log" ||
   { cat "$results.log" >&2; exit 1; }
@@ -72,4 +80,4 @@ if has_cmark:
 print(scaling)
 PYTHON
 
-"$root/bench/nuvel/commands.sh" "$build" "$runs"
+"${pin[@]}" "$root/bench/nuvel/commands.sh" "$build" "$runs"
