@@ -10,8 +10,9 @@
 int main() {
   // Every request allocates and frees its answer, often tens of kilobytes:
   // without slack at the top of the heap each one grows the heap and gives
-  // it back again, a system call each way.
-  mallopt(M_TOP_PAD, 4 << 20);
+  // it back again, a system call each way. 1 MiB is slack enough; a larger
+  // one is touched page by page over the first minute of load.
+  mallopt(M_TOP_PAD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
   auto wait_group = std::make_shared<zel::core::WaitCounter>();
   // The container stays alive while the listeners serve: it owns their threads.
