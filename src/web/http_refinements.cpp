@@ -220,7 +220,8 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     } else if (auto compressed = Gzip(writer.body())) {
       if (compressed_answers) {
         compressed_answers->Keep(
-            identity, std::make_shared<const CompressedAnswer>(writer.body(), *compressed),
+            identity,
+            std::make_shared<const CompressedAnswer>(CompressedAnswer{writer.body(), *compressed}),
             writer.body().size() + compressed->size());
       }
       writer.body() = std::move(*compressed);
