@@ -31,7 +31,34 @@ void WriteAll(const std::string& line) {
   }
 }
 
+// The HeldLines of each thread. Only the outermost one holds, so lines
+// are always written in the order they were printed.
+thread_local HeldLines* held_lines = nullptr;
+
 }  // namespace
+
+HeldLines::HeldLines(std::size_t count) : left_(held_lines ? 0 : count) {
+  if (left_ > 0) held_lines = this;
+}
+
+HeldLines::~HeldLines() {
+  Release();
+}
+
+void HeldLines::Release() {
+  if (held_lines == this) held_lines = nullptr;
+  left_ = 0;
+  if (!lines_.empty()) WriteAll(lines_);
+  lines_.clear();
+}
+
+bool HeldLines::Hold(std::string& line) {
+  HeldLines* holder = held_lines;
+  if (!holder) return false;
+  holder->lines_ += line;
+  if (--holder->left_ == 0) holder->Release();
+  return true;
+}
 
 DebugStackLineModel NewDebugStackLineModel(std::int64_t line, std::string method,
                                            std::string file) {
@@ -127,7 +154,7 @@ void DebugPrintLine(std::span<const util::Value> items, const std::source_locati
   line += "): ";
   for (const util::Value& item : items) line += DebugPrintItem(item);
   line += '\n';
-  WriteAll(line);
+  if (!HeldLines::Hold(line)) WriteAll(line);
 }
 
 }  // namespace zel::diag

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -49,8 +50,35 @@ std::string DebugPrintJSON(const util::Value& item);
 // three-digit exponent; "NaN", "+Inf", "-Inf".
 std::string DebugFormatFloat(double value);
 
-// Writes the header for caller and every item, then "\n", in one write.
+// Writes the header for caller and every item, then "\n", in one write
+// (or hands the line to the thread's HeldLines).
 void DebugPrintLine(std::span<const util::Value> items, const std::source_location& caller);
+
+// While it lives, the debug lines its thread prints are held and written
+// together, in one write, as soon as `count` of them are held, and at the
+// latest when it ends (also when an exception passes). A request prints its
+// lines before the work they describe begins; holding them until the last
+// one costs one write per request instead of one per line, and every line
+// is still out before that work starts. A HeldLines made while another
+// lives on the same thread holds nothing.
+//
+//   HeldLines held(2);  // the request line and the application's line
+class HeldLines {
+ public:
+  explicit HeldLines(std::size_t count);
+  ~HeldLines();
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  // Takes line when lines are held on this thread; false when none are.
+  static bool Hold(std::string& line);
+
+ private:
+  void Release();
+
+  std::size_t left_;
+  std::string lines_;
+};
 
 // DebugPrint(items...) as a statement; the caller's position is taken where
 // it is written.

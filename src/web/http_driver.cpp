@@ -58,6 +58,9 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
 }
 
 void HTTPDriver::listen(HTTPResponseWriter& writer, const HTTPRequest& request) const {
+  // A request prints two lines (its own and its application's) before it is
+  // served: one write for both.
+  const diag::HeldLines held(2);
   const RequestModel record = NewRequestModel(request.method, request.host, request.target);
   WriteResponse(zel.Applications ? zel.Applications->Go(record) : GetDefaultHTTPResponse(), writer);
 }

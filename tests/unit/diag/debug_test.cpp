@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
+#include <thread>
 
 namespace zel::diag {
 namespace {
@@ -50,6 +52,39 @@ TEST(DebugPrint, OneLineHeadedByTheCaller) {
   EXPECT_NE(output.find("): get:80[1,\"a\"]nil*7\n"), std::string::npos) << output;
   EXPECT_NE(output.find("): \n"), std::string::npos);
   EXPECT_TRUE(output.ends_with("): nilfalse\n")) << output;
+}
+
+TEST(HeldLines, WrittenTogetherOnceAllHaveCome) {
+  const auto printed = [](const auto& print) {
+    testing::internal::CaptureStderr();
+    print();
+    return testing::internal::GetCapturedStderr();
+  };
+  {
+    HeldLines held(2);
+    EXPECT_EQ(printed([] { DebugPrint("one"); }), "");
+    // Another thread's lines are its own.
+    EXPECT_TRUE(
+        printed([] { std::thread([] { DebugPrint("other"); }).join(); }).ends_with("): other\n"));
+    {
+      HeldLines inner(5);  // holds nothing: the outer one keeps the order
+      const std::string both = printed([] { DebugPrint("two"); });
+      EXPECT_LT(both.find("): one\n"), both.find("): two\n")) << both;
+      EXPECT_TRUE(both.ends_with("): two\n")) << both;
+    }
+    EXPECT_TRUE(printed([] { DebugPrint("three"); }).ends_with("): three\n"));
+  }
+  // Fewer lines than expected are written when the holder ends, also when an
+  // exception passes.
+  EXPECT_TRUE(printed([] {
+                try {
+                  HeldLines held(3);
+                  DebugPrint("alone");
+                  throw std::runtime_error("stop");
+                } catch (const std::runtime_error&) {
+                }
+              }).ends_with("): alone\n"));
+  EXPECT_TRUE(printed([] { DebugPrint("after"); }).ends_with("): after\n"));
 }
 
 [[gnu::noinline]] std::vector<DebugStackLineModel> Inner(int skip) {
