@@ -60,6 +60,13 @@ std::string Trim(std::string_view _string) {
   return util::Trim(_string);
 }
 
+std::string_view TrimView(std::string_view _string) {
+  constexpr std::string_view kBlank = " \r\t\n";
+  const std::size_t first = _string.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return _string.substr(first, _string.find_last_not_of(kBlank) - first + 1);
+}
+
 std::string_view PatternMatch::GetByGroup(std::initializer_list<std::size_t> is,
                                           std::string_view _default) const {
   for (const std::size_t i : is) {
@@ -217,6 +224,28 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std:
     match.unread.end = match.unread.start + whole.size();
   }
   return match;
+}
+
+bool PatternsModel::FindSpan(std::string_view text, const RE2& pattern, Matcher matcher,
+                             std::array<std::size_t, 2>& span) const {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  const Found known = matcher == nullptr ? Found::kUnknown : matcher(text, 0, start, end);
+  if (known == Found::kNone) return false;
+  if (known == Found::kUnknown) {
+    const PatternMatch match = Find(text, pattern, 0);
+    span = match.Span;
+    return match.Ok;
+  }
+  // As GetMatches places it: the first occurrence of the match's text.
+  std::size_t index = end > start ? start : 0;
+  if (end > start) {
+    const std::size_t earlier =
+        FirstOccurrence(text.substr(0, end - 1), text.substr(start, end - start));
+    if (earlier != std::string_view::npos) index = earlier;
+  }
+  span = {index, index + (end - start)};
+  return true;
 }
 
 void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {

@@ -74,6 +74,10 @@ class PatternsModel {
   // A matcher of the pattern, when given, finds it instead where it can.
   PatternMatch Find(std::string_view text, const RE2& pattern, std::size_t from = 0,
                     Matcher matcher = nullptr) const;
+  // Find's Span alone, from the start of text: false when there is no
+  // match. Callers that read neither groups nor String save the record.
+  bool FindSpan(std::string_view text, const RE2& pattern, Matcher matcher,
+                std::array<std::size_t, 2>& span) const;
   // Reads the groups that Find left unread; nothing when there are none.
   // A reader, when given, reads them instead of the engine where it can.
   void ReadGroups(PatternMatch& match, GroupReader reader = nullptr) const;
@@ -121,5 +125,7 @@ extern const PatternsModel Patterns;
 
 // Without leading and trailing spaces, CRs, tabs and LFs.
 std::string Trim(std::string_view _string);
+// The same text as a view into _string.
+std::string_view TrimView(std::string_view _string);
 
 }  // namespace zel::nuvel

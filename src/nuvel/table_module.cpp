@@ -1,6 +1,7 @@
 // Tables: a "[|" line, bar-separated rows sorted into head, body and foot by
 // the mark after their first bar, and a "|]" line.
 #include <algorithm>
+#include <array>
 
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
@@ -10,7 +11,7 @@ namespace zel::nuvel {
 namespace {
 
 // A cell's text without the quotes that let it hold bars or line breaks.
-std::string Unquoted(std::string text) {
+std::string_view Unquoted(std::string_view text) {
   if (text.size() > 1 && (text.front() == '"' || text.front() == '\'') &&
       text.back() == text.front()) {
     return text.substr(1, text.size() - 2);
@@ -23,40 +24,44 @@ std::string Unquoted(std::string text) {
 std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int language,
                                std::string_view path) const {
   if ((language & NVL.HTML) == 0) return "";
-  const std::string attributes = Trim(matches.Groups[1]);
-  const std::string all_rows = Trim(matches.Groups[2]);
+  const std::string_view attributes = TrimView(matches.Groups[1]);
   std::string head;
   std::string body;
   std::string foot;
-  std::string_view rows = all_rows;
-  while (true) {
-    // Only the text of a row and of a cell is used: their groups are not read.
-    const PatternMatch row = Patterns.Find(rows, Patterns.RE_TABLE_LINE, 0, FindTableLine);
-    if (!row.Ok || row.Groups[0].empty()) break;
-    std::string line(row.Groups[0]);
+  std::string_view rows = TrimView(matches.Groups[2]);
+  std::string header_line;
+  std::array<std::size_t, 2> row{};
+  std::array<std::size_t, 2> cell{};
+  // Only the text of a row and of a cell is used: their groups are not read.
+  while (Patterns.FindSpan(rows, Patterns.RE_TABLE_LINE, FindTableLine, row) && row[1] > row[0]) {
+    std::string_view line = rows.substr(row[0], row[1] - row[0]);
     const char mark = line.size() > 1 ? line[1] : '\0';
     const bool header = mark != '\0' && TABLE_MARKS.find(mark) != std::string_view::npos;
-    if (header) line.erase(1, 1);
+    if (header) {
+      header_line.assign(line);
+      header_line.erase(1, 1);
+      line = header_line;
+    }
     const char kind = header ? 'h' : 'd';
 
     std::string html = "<tr>";
     std::string_view cells = line;
-    while (true) {
-      const PatternMatch cell = Patterns.Find(cells, Patterns.RE_TABLE_ITEM, 0, FindTableItem);
-      if (!cell.Ok || cell.Groups[0].empty()) break;
+    while (Patterns.FindSpan(cells, Patterns.RE_TABLE_ITEM, FindTableItem, cell) &&
+           cell[1] > cell[0]) {
       // A cell's text cannot start with a bar: its bars are all those that
       // open the match.
-      const std::string_view item = cell.Groups[0];
+      const std::string_view item = cells.substr(cell[0], cell[1] - cell[0]);
       const std::size_t span = std::min(item.find_first_not_of('|'), item.size());
       html += "<t";
       html += kind;
       if (span >= 2) html += " colspan=\"" + std::to_string(span) + "\"";
       html += ">";
-      html += Analyse(conversion, Unquoted(Trim(item.substr(span))), language, NVL.SUBITEM, path);
+      AnalyseInto(conversion, Unquoted(TrimView(item.substr(span))), language, NVL.SUBITEM, path,
+                  html);
       html += "</t";
       html += kind;
       html += ">";
-      cells.remove_prefix(cell.Span[1]);
+      cells.remove_prefix(cell[1]);
     }
     html += "</tr>";
 
@@ -75,10 +80,18 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
       default:
         body += html;
     }
-    rows.remove_prefix(row.Span[1]);
+    rows.remove_prefix(row[1]);
   }
-  return "<div class=\"nvl-table\"><table " + attributes + "><thead>" + head + "</thead><tbody>" +
-         body + "</tbody><tfoot>" + foot + "</tfoot></table></div>";
+  std::string table = "<div class=\"nvl-table\"><table ";
+  table += attributes;
+  table += "><thead>";
+  table += head;
+  table += "</thead><tbody>";
+  table += body;
+  table += "</tbody><tfoot>";
+  table += foot;
+  table += "</tfoot></table></div>";
+  return table;
 }
 
 }  // namespace zel::nuvel

@@ -68,6 +68,33 @@ TEST(NuvelPatterns, FindThenReadGroupsEqualsMatch) {
   EXPECT_FALSE(Patterns.Find("abc", RE2("z")).Ok);
 }
 
+// FindSpan places a match as Find does (the first occurrence of its
+// text), with the matcher, without one, and where the matcher does not know.
+TEST(NuvelPatterns, FindSpanGivesFindsSpan) {
+  const Matcher unknown = [](std::string_view, std::size_t, std::size_t&, std::size_t&) {
+    return Found::kUnknown;
+  };
+  const std::string_view texts[] = {"a|b\n|b\n", "|x|y", "x", "", "|\"a|\n|a", "\n\n|a|\n|a|"};
+  for (const std::string_view text : texts) {
+    for (const auto& [pattern, matcher] :
+         {std::pair<const RE2*, Matcher>{&Patterns.RE_TABLE_LINE, FindTableLine},
+          std::pair<const RE2*, Matcher>{&Patterns.RE_TABLE_ITEM, FindTableItem}}) {
+      const PatternMatch found = Patterns.Find(text, *pattern);
+      for (const Matcher m : {matcher, unknown, static_cast<Matcher>(nullptr)}) {
+        Span span{};
+        ASSERT_EQ(Patterns.FindSpan(text, *pattern, m, span), found.Ok) << text;
+        if (found.Ok) {
+          EXPECT_EQ(span, found.Span) << text;
+        }
+      }
+    }
+  }
+  // The row found at 4 first occurs at 1.
+  Span span{};
+  ASSERT_TRUE(Patterns.FindSpan("a|b\n|b\n", Patterns.RE_TABLE_LINE, FindTableLine, span));
+  EXPECT_EQ(span, (Span{1, 4}));
+}
+
 TEST(NuvelPatterns, ReplaceSearchesEachRemainderAgain) {
   EXPECT_EQ(Patterns.Replace("a  b", Patterns.RE_CHARACTERS_NO_ID, "-"), "a-b");
   EXPECT_EQ(Patterns.Replace("aaa", RE2("^a"), "b"), "bbb");
@@ -93,6 +120,9 @@ TEST(NuvelPatterns, TrimRemovesOnlyOuterWhiteSpace) {
   EXPECT_EQ(Trim("\t x \r\n"), "x");
   EXPECT_EQ(Trim(" a b "), "a b");
   EXPECT_EQ(Trim(" \n"), "");
+  for (const std::string_view text : {"\t x \r\n", " a b ", " \n", "", "x", " \f x\v "}) {
+    EXPECT_EQ(TrimView(text), Trim(text)) << text;
+  }
 }
 
 // Each fixed pattern means what the system's rules describe, in this RE2.
