@@ -5,7 +5,7 @@
 namespace zel::nuvel {
 
 std::string Conversion::Id(std::string_view _string) {
-  std::string base = Patterns.Replace(_string, Patterns.RE_CHARACTERS_NO_ID, "-");
+  std::string base = Patterns.Replace(_string, Patterns.RE_CHARACTERS_NO_ID, "-", FindIdBreak);
   if (base.starts_with('-')) {
     base.erase(0, 1);
   } else if (base.ends_with('-')) {

@@ -350,4 +350,24 @@ Found FindList(std::string_view text, std::size_t from, std::size_t& start, std:
   return Found::kNone;
 }
 
+Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  const auto kind = [&](std::size_t at) {  // 0 letter or digit, 1 other, 2 past ASCII
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) return 2;
+    return IsDigit(static_cast<char>(c)) || LetterLength(text, at) != 0 ? 0 : 1;
+  };
+  for (start = from; start < text.size(); ++start) {
+    const int first = kind(start);
+    if (first == 2) return Found::kUnknown;
+    if (first == 0) continue;
+    for (end = start + 1; end < text.size(); ++end) {
+      const int next = kind(end);
+      if (next == 2) return Found::kUnknown;
+      if (next == 0) break;
+    }
+    return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
 }  // namespace zel::nuvel

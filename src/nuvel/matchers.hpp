@@ -61,4 +61,9 @@ Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start,
 // up to the next "|".
 Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Id breaks (RE_CHARACTERS_NO_ID): a run of characters other than letters
+// and digits. Text past ASCII is left to the engine, whose case-insensitive
+// letters hold two characters past it.
+Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 }  // namespace zel::nuvel

@@ -33,11 +33,14 @@ std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) 
 
 template <class Emit>
 std::string ReplaceEach(const PatternsModel& model, std::string_view text, const RE2& pattern,
-                        Emit emit) {
+                        Emit emit, Matcher matcher = nullptr) {
   std::string output;
   std::string_view remainder = text;
   while (true) {
-    const PatternMatch match = model.Match(remainder, pattern);
+    // With a matcher the match is found without its groups, which the
+    // callers that give one never read.
+    const PatternMatch match = matcher == nullptr ? model.Match(remainder, pattern)
+                                                  : model.Find(remainder, pattern, 0, matcher);
     if (!match.Ok) break;
     output.append(remainder.substr(0, match.Span[0]));
     emit(match, output);
@@ -287,9 +290,10 @@ std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
 }
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
-                                   std::string_view new_value) const {
-  return ReplaceEach(*this, text, pattern,
-                     [new_value](const PatternMatch&, std::string& out) { out += new_value; });
+                                   std::string_view new_value, Matcher matcher) const {
+  return ReplaceEach(
+      *this, text, pattern,
+      [new_value](const PatternMatch&, std::string& out) { out += new_value; }, matcher);
 }
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,

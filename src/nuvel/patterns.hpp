@@ -86,7 +86,9 @@ class PatternsModel {
   // Replacer function or a string; any other value drops the matches).
   // pattern must not match "".
   std::string Replace(std::string_view text, const RE2& pattern, const Replacer& new_value) const;
-  std::string Replace(std::string_view text, const RE2& pattern, std::string_view new_value) const;
+  // A matcher of the pattern, when given, finds the matches where it can.
+  std::string Replace(std::string_view text, const RE2& pattern, std::string_view new_value,
+                      Matcher matcher = nullptr) const;
   std::string Replace(std::string_view text, const RE2& pattern,
                       const util::Value& new_value) const;
   std::string Replace(std::string_view text, const RE2& pattern, const char* new_value) const {

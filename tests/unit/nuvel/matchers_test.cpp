@@ -184,5 +184,28 @@ TEST(NuvelMatchers, TableRowsAndCellsFoundAsTheEngineFindsThem) {
   }
 }
 
+// Id breaks: runs of anything but letters and digits, among letters past
+// ASCII that fold to ASCII ones and that do not; the replaced text is the
+// same with the matcher and without it.
+TEST(NuvelMatchers, IdBreaksFoundAsTheEngineFindsThem) {
+  std::mt19937 random(20261216);
+  for (int n = 0; n < 3000; ++n) {
+    const std::string text = RandomText(random);
+    CompareMatcher(Patterns.RE_CHARACTERS_NO_ID, FindIdBreak, text);
+    EXPECT_EQ(Patterns.Replace(text, Patterns.RE_CHARACTERS_NO_ID, "-", FindIdBreak),
+              Patterns.Replace(text, Patterns.RE_CHARACTERS_NO_ID, "-"))
+        << text;
+  }
+  for (const std::string_view text : {"Hello, World!", "  a--b  ", "", "x", "\xC3\xA9t\xC3\xA9 1",
+                                      "a \xC5\xBF b", "9.5 \xE2\x84\xAA\r\n"}) {
+    CompareMatcher(Patterns.RE_CHARACTERS_NO_ID, FindIdBreak, text);
+  }
+  std::size_t start = 0;
+  std::size_t end = 0;
+  ASSERT_EQ(FindIdBreak("Chapter 1: go", 0, start, end), Found::kMatch);
+  EXPECT_EQ(start, 7u);
+  EXPECT_EQ(end, 8u);
+}
+
 }  // namespace
 }  // namespace zel::nuvel
