@@ -60,30 +60,54 @@ Registrations& RegisteredTypes() {
   return registrations;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-std::optional<std::string> Find(const MimeTable& table, std::string_view extension) {
-  if (auto found = table.find(extension); found != table.end()) return found->second;
-  return std::nullopt;
+// The table entry for "." + extension; the key fits the string's own room
+// for extensions of up to 14 characters, so a lookup allocates nothing.
+const std::string* Find(const MimeTable& table, std::string_view extension, bool lower) {
+  std::string key(".");
+  key += extension;
+  if (lower) {
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  const auto found = table.find(key);
+  return found == table.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
-std::string GetMime(std::string_view path) {
+std::optional<std::string_view> MimeExtension(std::string_view path) {
+  // The pattern's meaning spelled out for the common case: GetMime runs for
+  // every file served. The last dot is the only one the pattern can match
+  // from. A tail with bytes beyond ASCII is left to the pattern, which reads
+  // it as UTF-8.
+  const std::size_t last = path.find_last_of("./\\");
+  if (last == std::string_view::npos || path[last] != '.' || last + 1 == path.size()) {
+    return std::nullopt;
+  }
+  const std::string_view tail = path.substr(last + 1);
+  if (std::all_of(tail.begin(), tail.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return tail;
+  }
   const util::PatternMatch match = util::Patterns.Match(path, util::Patterns.RE_EXTENSION);
-  if (!match.Ok) return std::string(kUnknownType);
-  const std::string extension = "." + match.Groups[1];
+  if (!match.Ok) return std::nullopt;
+  return path.substr(path.size() - match.Groups[1].size());
+}
+
+std::string GetMime(std::string_view path) {
+  const std::optional<std::string_view> extension = MimeExtension(path);
+  if (!extension) return std::string(kUnknownType);
+  const bool has_upper = std::any_of(extension->begin(), extension->end(),
+                                     [](char c) { return c >= 'A' && c <= 'Z'; });
   const MimeTable& base = BaseTable();
   Registrations& registrations = RegisteredTypes();
   std::shared_lock lock(registrations.mutex);
-  for (const std::string& candidate : {extension, Lower(extension)}) {
-    if (auto type = Find(registrations.types, candidate)) return *type;
-    if (auto type = Find(base, candidate)) return *type;
+  // As written first, then in lower case (when that is another text).
+  for (const bool lower : {false, true}) {
+    if (lower && !has_upper) break;
+    if (const std::string* type = Find(registrations.types, *extension, lower)) return *type;
+    if (const std::string* type = Find(base, *extension, lower)) return *type;
   }
   return std::string(kUnknownType);
 }

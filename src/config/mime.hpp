@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ using MimeTable = std::map<std::string, std::string, std::less<>>;
 // The type for the extension of path's last component, tried as written and
 // then in lower case; "application/octet-stream" when there is none.
 std::string GetMime(std::string_view path);
+// The extension GetMime looks up (without its dot): what follows the last
+// "." of path when no "/" or "\\" follows it and it is not empty.
+std::optional<std::string_view> MimeExtension(std::string_view path);
 // Makes extension (with its dot, e.g. ".js") give type from now on.
 void RegisterMime(std::string_view extension, std::string_view type);
 

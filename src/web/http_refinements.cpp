@@ -12,11 +12,12 @@ namespace zel::web {
 namespace {
 
 std::string ETagOf(std::string_view body) {
-  char text[24];
   // The library's string hash reads eight bytes at a step and is the same
   // for the same bytes within one build of the server.
-  std::snprintf(text, sizeof text, "\"%016llx\"",
-                static_cast<unsigned long long>(std::hash<std::string_view>{}(body)));
+  std::string text = "\"0000000000000000\"";
+  const std::uint64_t hash = std::hash<std::string_view>{}(body);
+  for (int i = 0; i < 16; ++i)
+    text[16 - static_cast<std::size_t>(i)] = "0123456789abcdef"[(hash >> (4 * i)) & 15];
   return text;
 }
 
@@ -48,6 +49,8 @@ std::string LowerCase(std::string_view text) {
 }
 
 bool Compressible(std::string_view content_type) {
+  // Most answers are text: settled without a copy in lower case.
+  if (content_type.starts_with("text/")) return true;
   const std::string type = LowerCase(content_type);
   return type.starts_with("text/") || type.starts_with("application/javascript") ||
          type.starts_with("application/json") || type.starts_with("application/xml") ||
@@ -146,11 +149,35 @@ void NotModified(HTTPResponseWriter& writer) {
 }  // namespace
 
 std::string HTTPDate(std::int64_t seconds) {
+  // Written by hand: HTTP dates are English whatever the locale, and every
+  // file answer carries one.
+  static constexpr std::string_view kDays = "SunMonTueWedThuFriSat";
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
   const std::time_t when = static_cast<std::time_t>(seconds);
   std::tm utc{};
-  gmtime_r(&when, &utc);
-  char text[40];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  if (!gmtime_r(&when, &utc)) return {};
+  const auto two = [](std::string& out, int value) {
+    out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
+  };
+  std::string text;
+  text.reserve(29);
+  text += kDays.substr(static_cast<std::size_t>(utc.tm_wday) * 3, 3);
+  text += ", ";
+  two(text, utc.tm_mday);
+  text += ' ';
+  text += kMonths.substr(static_cast<std::size_t>(utc.tm_mon) * 3, 3);
+  text += ' ';
+  char year[24];
+  const auto written = std::to_chars(year, year + sizeof year, std::int64_t{utc.tm_year} + 1900);
+  text.append(year, written.ptr);
+  text += ' ';
+  two(text, utc.tm_hour);
+  text += ':';
+  two(text, utc.tm_min);
+  text += ':';
+  two(text, utc.tm_sec);
+  text += " GMT";
   return text;
 }
 

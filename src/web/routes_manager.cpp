@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -74,12 +75,17 @@ bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& 
 
 // A validator for a file from its identity: "inode-size-modified-changed".
 std::string FileTag(const config::FileIdentity& file) {
-  char text[80];
-  std::snprintf(
-      text, sizeof text, "\"%llx-%llx-%llx-%llx\"", static_cast<unsigned long long>(file.inode),
-      static_cast<unsigned long long>(file.size), static_cast<unsigned long long>(file.modified_ns),
-      static_cast<unsigned long long>(file.changed_ns));
-  return text;
+  std::string tag = "\"";
+  char digits[20];
+  for (const std::uint64_t part :
+       {static_cast<std::uint64_t>(file.inode), static_cast<std::uint64_t>(file.size),
+        static_cast<std::uint64_t>(file.modified_ns),
+        static_cast<std::uint64_t>(file.changed_ns)}) {
+    if (tag.size() > 1) tag += '-';
+    tag.append(digits, std::to_chars(digits, digits + sizeof digits, part, 16).ptr);
+  }
+  tag += '"';
+  return tag;
 }
 
 }  // namespace

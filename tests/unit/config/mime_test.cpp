@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "config/file_system.hpp"
+#include "util/patterns.hpp"
 
 namespace zel::config {
 namespace {
@@ -68,6 +70,25 @@ TEST(GetMime, ExtensionOfTheLastComponentOnly) {
   }
   EXPECT_EQ(GetMime(".png"), "image/png");
   EXPECT_EQ(GetMime("dir.v2/archive.tar.png"), "image/png");
+}
+
+// The extension is found without the pattern engine where it can be; the
+// pattern stays its definition, and both must agree on every path.
+TEST(GetMime, ExtensionAsThePatternFindsIt) {
+  const std::vector<std::string> pieces = {".",  "/",        "\\",   "a",       "Zq",
+                                           "\n", "\xc3\xa9", "\xff", "\xe2\x82"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string path;
+    const int length = static_cast<int>(random() % 8);
+    for (int i = 0; i < length; ++i) path += pieces[random() % pieces.size()];
+    const util::PatternMatch match = util::Patterns.Match(path, util::Patterns.RE_EXTENSION);
+    const std::optional<std::string_view> extension = MimeExtension(path);
+    ASSERT_EQ(extension.has_value(), match.Ok) << path;
+    if (match.Ok) {
+      EXPECT_EQ(*extension, match.Groups[1]) << path;
+    }
+  }
 }
 
 TEST(GetMime, RegisteredTypesReplaceTheTable) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/test_support.hpp"
 
@@ -13,6 +17,22 @@ using test_support::Gunzip;
 
 // A kept compressed form is given only for the bytes it was made from, even
 // when another answer comes with the same validator.
+TEST(HTTPDate, EnglishDatesInGMT) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+      {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
+      {1797379199, "Tue, 15 Dec 2026 23:59:59 GMT"},
+      {-1, "Wed, 31 Dec 1969 23:59:59 GMT"},
+      {253402300800, "Sat, 01 Jan 10000 00:00:00 GMT"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    EXPECT_EQ(HTTPDate(seconds), text) << seconds;
+    EXPECT_EQ(ParseHTTPDate(text), seconds < 253402300800 ? std::optional(seconds) : std::nullopt)
+        << text;
+  }
+}
+
 TEST(CompressedAnswers, KeptFormsFitTheirBytes) {
   CompressedAnswers kept(16, 1 << 20);
   const auto answer = [&](const std::string& body, const std::string& tag) {
