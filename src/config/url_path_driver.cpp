@@ -87,15 +87,23 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
     }
     absent += '\0';
   }
+  // The path is fixed once; under a root (which then ends with a slash) its
+  // own leading slash joins that one.
+  std::string fixed_path;
+  AppendFixed(fixed_path, path);
+  const std::string_view under_root =
+      std::string_view(fixed_path).substr(fixed_path.starts_with(slash) ? 1 : 0);
   std::string candidate;
   for (const util::Strings* list : {&roots, &root_paths}) {
     for (const std::string& root : *list) {
       candidate.clear();
-      if (!root.empty()) {
+      if (root.empty()) {
+        candidate += fixed_path;
+      } else {
         AppendFixed(candidate, root);
         AppendFixed(candidate, slash);
+        candidate += under_root;
       }
-      AppendFixed(candidate, path);
       if (known_absent(candidate)) continue;
       if (std::optional<FileIdentity> found = lookups_->Stat(candidate, true)) {
         return {std::move(candidate), found};

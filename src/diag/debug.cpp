@@ -55,7 +55,11 @@ void HeldLines::Release() {
 bool HeldLines::Hold(std::string& line) {
   HeldLines* holder = held_lines;
   if (!holder) return false;
-  holder->lines_ += line;
+  if (holder->lines_.empty()) {
+    holder->lines_ = std::move(line);
+  } else {
+    holder->lines_ += line;
+  }
   if (--holder->left_ == 0) holder->Release();
   return true;
 }
@@ -145,14 +149,28 @@ std::string DebugPrintItem(const util::Value& item) {
 }
 
 void DebugPrintLine(std::span<const util::Value> items, const std::source_location& caller) {
-  std::string line = ">[DEV]>[";
-  line += std::to_string(caller.line());
+  // Every request prints lines: the header's pieces are long (a function's
+  // whole signature), so the line gets its room at once and text items are
+  // appended where they are.
+  const std::string_view file = caller.file_name();
+  const std::string_view function = caller.function_name();
+  std::string line;
+  line.reserve(32 + file.size() + function.size() + 64 * items.size());
+  line += ">[DEV]>[";
+  char digits[16];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, caller.line()).ptr);
   line += ']';
-  line += caller.file_name();
+  line += file;
   line += '(';
-  line += caller.function_name();
+  line += function;
   line += "): ";
-  for (const util::Value& item : items) line += DebugPrintItem(item);
+  for (const util::Value& item : items) {
+    if (const std::string* text = item.get_if<std::string>()) {
+      line += *text;
+    } else {
+      line += DebugPrintItem(item);
+    }
+  }
   line += '\n';
   if (!HeldLines::Hold(line)) WriteAll(line);
 }
