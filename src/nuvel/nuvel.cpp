@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <boost/container/small_vector.hpp>
+#include <stdexcept>
 
 #include "nuvel/group_readers.hpp"
 #include "nuvel/inline_modules.hpp"
@@ -332,15 +333,6 @@ bool AssertsAfter(std::string_view text) {
          text.find("\\B") != std::string_view::npos || text.find("\\z") != std::string_view::npos;
 }
 
-// Whether every match of module is ruled out by the bytes of data.
-bool CannotMatch(const NVLModule& module, const std::array<bool, 256>& present) {
-  if (module.triggers.empty()) return false;
-  for (const std::string& trigger : module.triggers) {
-    if (present[static_cast<unsigned char>(trigger.front())]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Nuvel NewNuvel() {
@@ -371,6 +363,21 @@ Nuvel NewNuvel() {
     nuvel.modules.emplace(std::string(row.key), std::move(module));
   }
   for (const std::string& key : nuvel.keys) nuvel.ordered_.push_back(&nuvel.modules.at(key));
+  // admitted_[4] stays empty: a mode with other bits admits no module.
+  for (int mode = 0; mode < 4; ++mode) {
+    Nuvel::Admitted& admitted = nuvel.admitted_[static_cast<std::size_t>(mode)];
+    for (const NVLModule* module : nuvel.ordered_) {
+      if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
+      if (admitted.modules.size() == 32) throw std::length_error("too many modules for a mode");
+      const std::uint32_t bit = std::uint32_t{1} << admitted.modules.size();
+      admitted.modules.push_back(module);
+      admitted.all |= bit;
+      if (module->triggers.empty()) admitted.untriggered |= bit;
+      for (const std::string& trigger : module->triggers) {
+        admitted.by_first_byte[static_cast<unsigned char>(trigger.front())] |= bit;
+      }
+    }
+  }
   RE2::Options options;
   options.set_log_errors(false);
   for (const std::string& fence : Fences()) {
@@ -515,16 +522,21 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
                                                 item.least - item.base, before.size(),
                                                 RE2::UNANCHORED, nullptr, 0);
   };
-  // Which bytes the text holds (a store per byte, where a bit set would
-  // read and write its word), then only the modules whose triggers it
-  // holds: mostly a few, kept without a heap allocation.
-  std::array<bool, 256> present{};
-  for (const char c : data) present[static_cast<unsigned char>(c)] = true;
+  // Only the modules the text holds a trigger's first byte of can match:
+  // mostly a few, kept without a heap allocation. The reading stops once
+  // every module is found possible (a long text holds every trigger byte
+  // early).
+  const Admitted& admitted = AdmittedBy(mode);
+  std::uint32_t possible = admitted.untriggered;
+  for (std::size_t at = 0; at < data.size() && possible != admitted.all;) {
+    for (const std::size_t stop = std::min(data.size(), at + 64); at < stop; ++at) {
+      possible |= admitted.by_first_byte[static_cast<unsigned char>(data[at])];
+    }
+  }
   boost::container::small_vector<NVLAnalyseItem, 8> items;
-  for (const NVLModule* module : ordered_) {
-    if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
-    if (CannotMatch(*module, present)) continue;
-    NVLAnalyseItem item{module};
+  for (std::size_t i = 0; i < admitted.modules.size(); ++i) {
+    if ((possible >> i & 1) == 0) continue;
+    NVLAnalyseItem item{admitted.modules[i]};
     due_at(item, 0);
     if (item.exists) items.push_back(std::move(item));
   }
@@ -570,6 +582,10 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     }
   }
   output.append(data.substr(done));
+}
+
+const Nuvel::Admitted& Nuvel::AdmittedBy(int mode) const {
+  return admitted_[mode >= 0 && mode < 4 ? static_cast<std::size_t>(mode) : 4];
 }
 
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,

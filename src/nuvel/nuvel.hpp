@@ -13,7 +13,9 @@
 // serves many threads at once without a lock.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,6 +131,17 @@ class Nuvel {
                    int language, std::string_view path) const;
 
   std::vector<const NVLModule*> ordered_;  // modules in the order of keys
+  // The modules an analysis mode admits, in table order, and for each byte
+  // those of them with a trigger that starts with it (bit i: modules[i]).
+  struct Admitted {
+    std::vector<const NVLModule*> modules;
+    std::array<std::uint32_t, 256> by_first_byte{};
+    std::uint32_t untriggered = 0;  // modules without triggers
+    std::uint32_t all = 0;
+  };
+  // NVL.RAW, the modes of SUBITEM and LINKED bits, and any other mode.
+  std::array<Admitted, 5> admitted_;
+  const Admitted& AdmittedBy(int mode) const;
   // The closing pattern of every fence a block opener can have.
   std::map<std::string, std::unique_ptr<const RE2>, std::less<>> fence_closers_;
 };

@@ -152,6 +152,19 @@ TEST(NuvelInline, LinkTextConvertsMarksButNoEscapes) {
   EXPECT_EQ(Inline("[a] [[!b]] \\* **c**", NVL.SUBITEM | NVL.LINKED), "[a] [[!b]] \\* <b>c</b>");
 }
 
+// A mode admits the modules whose mode holds all its bits: LINKED alone
+// admits the marks but not links; a bit no module has admits none.
+TEST(NuvelInline, ModesAdmitTheModulesHoldingAllTheirBits) {
+  const std::string text = "**b** [a](/u t) \\*";
+  EXPECT_EQ(Inline(text, NVL.LINKED), "<b>b</b> [a](/u t) \\*");
+  EXPECT_EQ(Inline(text, 4), text);
+  EXPECT_EQ(Inline(text, -1), text);
+  // Past the first bytes of a long text every module is possible: marks
+  // far on are still found.
+  const std::string lead = "\\x ((!x [[x ~ _ { @ :// ` ( [ * " + std::string(200, 'x');
+  EXPECT_EQ(Inline(lead + " ~~s~~"), Inline(lead) + " <del>s</del>");
+}
+
 TEST(NuvelInline, WithoutTheHtmlBitEveryModuleGivesNothing) {
   Conversion conversion;
   EXPECT_EQ(testing::Converter().Analyse(conversion, "x **b** [x] [a](/b c) \\* [[#fff]] [[!e]]", 0,
