@@ -53,8 +53,18 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
 }
 
 std::size_t LineEnd(std::string_view text, std::size_t from) {
-  while (from < text.size() && !IsLineEnd(text[from])) ++from;
-  return from;
+  if (from >= text.size()) return from;
+  // Sought with memchr, which reads many bytes a step: "\r" only before
+  // the first "\n", which nearly always ends the line.
+  const char* const begin = text.data() + from;
+  const void* const newline = std::memchr(begin, '\n', text.size() - from);
+  const std::size_t length =
+      newline == nullptr ? text.size() - from
+                         : static_cast<std::size_t>(static_cast<const char*>(newline) - begin);
+  const void* const carriage = std::memchr(begin, '\r', length);
+  return from + (carriage == nullptr
+                     ? length
+                     : static_cast<std::size_t>(static_cast<const char*>(carriage) - begin));
 }
 
 // Past the line end "\n", "\r\n" or "\r" at at.
