@@ -37,15 +37,19 @@ int CodeBlockLines(std::string_view body) {
   return breaks - 1;
 }
 
-std::string Nuvel::ModuleCodeBlock(Conversion&, const PatternMatch& matches, int language,
-                                   std::string_view) const {
-  if ((language & NVL.HTML) == 0) return "";
+void Nuvel::ModuleCodeBlock(Conversion&, const PatternMatch& matches, int language,
+                            std::string_view, std::string& output) const {
+  if ((language & NVL.HTML) == 0) return;
   const CodeBlockData data = GetCodeBlockData(matches);
-  if (data.type.empty()) return "UNKNOWN_BLOCK";
+  if (data.type.empty()) {
+    output += "UNKNOWN_BLOCK";
+    return;
+  }
   const int lines = CodeBlockLines(data.body);
-  std::string html = "<div class=\"nvl-code-block\" data-type=\"" + data.type +
-                     "\" data-processed=\"false\"><ul class=\"data\"><li><span data-icon=\"" +
-                     data.type + "\"></span></li>";
+  std::string& html = output;
+  html += "<div class=\"nvl-code-block\" data-type=\"" + data.type +
+          "\" data-processed=\"false\"><ul class=\"data\"><li><span data-icon=\"" + data.type +
+          "\"></span></li>";
   html += code_block_data("type", data.type, language);
   html += code_block_data("characters", std::to_string(data.body.size()), language);
   html += code_block_data("lines", std::to_string(lines), language);
@@ -54,7 +58,6 @@ std::string Nuvel::ModuleCodeBlock(Conversion&, const PatternMatch& matches, int
   html += "</ol><pre class=\"content\">";
   html += FilterHTMLSpecialCharacters(data.body);
   html += "</pre></div></div>";
-  return html;
 }
 
 std::string Nuvel::ModuleCodeSampleBlock(Conversion& conversion, const PatternMatch& matches,
@@ -79,7 +82,7 @@ std::string Nuvel::ModuleCodeSampleBlock(Conversion& conversion, const PatternMa
     const std::string type = GetCodeBlockData(block).type;
     languages += "<li data-language=\"" + type + "\" data-i18n=\"" + type + "\" title=\"" + type +
                  "\" data-selected=\"true\">" + type + "</li>";
-    blocks += ModuleCodeBlock(conversion, block, language, path);
+    ModuleCodeBlock(conversion, block, language, path, blocks);
     inner.remove_prefix(block.Span[1]);
   }
 

@@ -4,6 +4,7 @@
 
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
+#include "nuvel/text_pieces.hpp"
 
 namespace zel::nuvel {
 
@@ -96,47 +97,42 @@ std::string ModuleExclude(const PatternMatch& matches, int language, std::string
   return "<span class=\"nvl-excluded\">" + std::string(matches.Groups[1]) + "</span>";
 }
 
-std::string Nuvel::Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
-                        int language, std::string_view path) const {
-  if (!WantsHTML(language)) return "";
-  std::string html = "<";
-  html += tag;
-  html += ">";
-  AnalyseInto(conversion, matches.Groups[1], language, NVL.SUBITEM, path, html);
-  html += "</";
-  html += tag;
-  html += ">";
-  return html;
+void Nuvel::Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
+                 int language, std::string_view path, std::string& output) const {
+  if (!WantsHTML(language)) return;
+  Append(output, "<", tag, ">");
+  AnalyseInto(conversion, matches.Groups[1], language, NVL.SUBITEM, path, output);
+  Append(output, "</", tag, ">");
 }
 
-std::string Nuvel::ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
-                              std::string_view path) const {
-  return Wrap("b", conversion, matches, language, path);
+void Nuvel::ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
+                       std::string_view path, std::string& output) const {
+  Wrap("b", conversion, matches, language, path, output);
 }
 
-std::string Nuvel::ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
-                                std::string_view path) const {
-  return Wrap("i", conversion, matches, language, path);
+void Nuvel::ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
+                         std::string_view path, std::string& output) const {
+  Wrap("i", conversion, matches, language, path, output);
 }
 
-std::string Nuvel::ModuleUnderline(Conversion& conversion, const PatternMatch& matches,
-                                   int language, std::string_view path) const {
-  return Wrap("u", conversion, matches, language, path);
+void Nuvel::ModuleUnderline(Conversion& conversion, const PatternMatch& matches, int language,
+                            std::string_view path, std::string& output) const {
+  Wrap("u", conversion, matches, language, path, output);
 }
 
-std::string Nuvel::ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
-                                std::string_view path) const {
-  return Wrap("del", conversion, matches, language, path);
+void Nuvel::ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
+                         std::string_view path, std::string& output) const {
+  Wrap("del", conversion, matches, language, path, output);
 }
 
-std::string Nuvel::ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
-                                  std::string_view path) const {
-  return Wrap("code", conversion, matches, language, path);
+void Nuvel::ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
+                           std::string_view path, std::string& output) const {
+  Wrap("code", conversion, matches, language, path, output);
 }
 
-std::string Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
-                              std::string_view path) const {
-  if (!WantsHTML(language)) return "";
+void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
+                       std::string_view path, std::string& output) const {
+  if (!WantsHTML(language)) return;
   const std::string target = Trim(matches.GetByGroup({4, 11, 14}, ""));
   std::string text = Trim(matches.GetByGroup({2, 13}, ""));
   if (text.empty()) text = target;
@@ -155,9 +151,10 @@ std::string Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matche
   if (title.empty()) title = text;
   // Taken from the target before "tel:" or "mailto:": those give "http".
   const std::string scheme = protocol.Ok ? Lower(protocol.Groups[1]) : "http";
-  return "<a href=\"" + href + "\" target=\"_" + window + "\" title=\"" + title +
-         "\" data-protocol=\"" + scheme + "\">" +
-         Analyse(conversion, text, language, NVL.SUBITEM | NVL.LINKED, path) + "</a>";
+  Append(output, "<a href=\"", href, "\" target=\"_", window, "\" title=\"", title,
+         "\" data-protocol=\"", scheme, "\">");
+  AnalyseInto(conversion, text, language, NVL.SUBITEM | NVL.LINKED, path, output);
+  output += "</a>";
 }
 
 }  // namespace zel::nuvel

@@ -34,11 +34,12 @@ using CompiledPatterns = std::vector<std::unique_ptr<const RE2>>;
 using PatternMethod = std::function<PatternMatch(
     std::string_view data, const CompiledPatterns& patterns, std::size_t from)>;
 
-// Turns one match into the text that takes its place. Methods that convert
-// inner text do so through the converter within the same conversion.
+// Writes the text that takes one match's place at the end of output.
+// Methods that convert inner text do so through the converter within the
+// same conversion, into the same output.
 using ModuleMethod =
-    std::function<std::string(const Nuvel& nuvel, Conversion& conversion,
-                              const PatternMatch& matches, int language, std::string_view path)>;
+    std::function<void(const Nuvel& nuvel, Conversion& conversion, const PatternMatch& matches,
+                       int language, std::string_view path, std::string& output)>;
 
 // Several pattern texts with a pattern method of the module's own.
 struct NVLModulePattern {

@@ -24,9 +24,19 @@ bool WantsHTML(int language) {
 using PlainModuleMethod = std::string (*)(const PatternMatch&, int, std::string_view);
 
 template <PlainModuleMethod method>
-std::string Plain(const Nuvel&, Conversion&, const PatternMatch& matches, int language,
-                  std::string_view path) {
-  return method(matches, language, path);
+void Plain(const Nuvel&, Conversion&, const PatternMatch& matches, int language,
+           std::string_view path, std::string& output) {
+  output += method(matches, language, path);
+}
+
+// A module method that returns its text.
+using ReturningModuleMethod = std::string (Nuvel::*)(Conversion&, const PatternMatch&, int,
+                                                     std::string_view) const;
+
+template <ReturningModuleMethod method>
+void Returned(const Nuvel& nuvel, Conversion& conversion, const PatternMatch& matches, int language,
+              std::string_view path, std::string& output) {
+  output += (nuvel.*method)(conversion, matches, language, path);
 }
 
 struct ModuleRow {
@@ -162,13 +172,13 @@ std::vector<ModuleRow> ModuleTable() {
        {">"}});
   rows.push_back({"include",
                   RAW,
-                  &Nuvel::ModuleInclude,
+                  Returned<&Nuvel::ModuleInclude>,
                   single("(?m)^\\[{2}include[ \\t]+([^\\]]+)\\]{2}"),
                   {"[[include"}});
   rows.push_back(
       {"media",
        S | L,
-       &Nuvel::ModuleMedia,
+       Returned<&Nuvel::ModuleMedia>,
        single(
            "(?i)\\({2}\\!(image|icon|video|audio|sound|picture)[ \\t]+(\"(([^\"]+|[\\r\\n]+))\"|"
            "\\'(([^\\']+|[\\r\\n]+))\\'|([^ \\t\\)]+))([ \\t]*|[ \\t]+(\"(([^\\\\\\\\\"]+|\\\\\\\\."
@@ -176,7 +186,7 @@ std::vector<ModuleRow> ModuleTable() {
        {"((!"}});
   rows.push_back({"code_doc",
                   RAW,
-                  &Nuvel::ModuleCodeDoc,
+                  Returned<&Nuvel::ModuleCodeDoc>,
                   single("(?m)^\\[{2}@(([^\\]]+|\\][^\\]])+)\\]{2}"),
                   {"[[@"}});
   rows.push_back({"presentation_links",
@@ -187,7 +197,7 @@ std::vector<ModuleRow> ModuleTable() {
   rows.push_back(
       {"code_sample_block",
        RAW,
-       &Nuvel::ModuleCodeSampleBlock,
+       Returned<&Nuvel::ModuleCodeSampleBlock>,
        NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
                         PairedTagPatternMethod},
        {"<"}});
@@ -566,7 +576,7 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     if (selected->module->reads_groups) {
       Patterns.ReadGroups(selected->matches, selected->module->group_reader);
     }
-    output += selected->module->method(*this, conversion, selected->matches, language, path);
+    selected->module->method(*this, conversion, selected->matches, language, path, output);
     done = selected->to;
     for (NVLAnalyseItem& item : items) {
       if (!item.exists) continue;

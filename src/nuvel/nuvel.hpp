@@ -80,37 +80,41 @@ class Nuvel {
   void AnalyseInto(Conversion& conversion, std::string_view data, int language, int mode,
                    std::string_view path, std::string& output) const;
 
+  // The module methods: most write their text at the end of output; those
+  // of rare blocks (code sample blocks, code documentation, includes, media)
+  // return it.
+
   // Inline marks.
-  std::string ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
-                         std::string_view path) const;
-  std::string ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
-                           std::string_view path) const;
-  std::string ModuleUnderline(Conversion& conversion, const PatternMatch& matches, int language,
-                              std::string_view path) const;
-  std::string ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
-                           std::string_view path) const;
-  std::string ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
-                             std::string_view path) const;
-  std::string ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
-                         std::string_view path) const;
+  void ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
+                  std::string_view path, std::string& output) const;
+  void ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
+                    std::string_view path, std::string& output) const;
+  void ModuleUnderline(Conversion& conversion, const PatternMatch& matches, int language,
+                       std::string_view path, std::string& output) const;
+  void ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
+                    std::string_view path, std::string& output) const;
+  void ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
+                      std::string_view path, std::string& output) const;
+  void ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
+                  std::string_view path, std::string& output) const;
 
   // Titles, paragraphs and lists.
-  std::string ModuleTitle(Conversion& conversion, const PatternMatch& matches, int language,
-                          std::string_view path) const;
-  std::string ModuleParagraph(Conversion& conversion, const PatternMatch& matches, int language,
-                              std::string_view path) const;
-  std::string ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
-                         std::string_view path) const;
+  void ModuleTitle(Conversion& conversion, const PatternMatch& matches, int language,
+                   std::string_view path, std::string& output) const;
+  void ModuleParagraph(Conversion& conversion, const PatternMatch& matches, int language,
+                       std::string_view path, std::string& output) const;
+  void ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
+                  std::string_view path, std::string& output) const;
 
   // Tables and quotes.
-  std::string ModuleTable(Conversion& conversion, const PatternMatch& matches, int language,
-                          std::string_view path) const;
-  std::string ModuleQuote(Conversion& conversion, const PatternMatch& matches, int language,
-                          std::string_view path) const;
+  void ModuleTable(Conversion& conversion, const PatternMatch& matches, int language,
+                   std::string_view path, std::string& output) const;
+  void ModuleQuote(Conversion& conversion, const PatternMatch& matches, int language,
+                   std::string_view path, std::string& output) const;
 
   // Code blocks, code sample blocks and code documentation.
-  std::string ModuleCodeBlock(Conversion& conversion, const PatternMatch& matches, int language,
-                              std::string_view path) const;
+  void ModuleCodeBlock(Conversion& conversion, const PatternMatch& matches, int language,
+                       std::string_view path, std::string& output) const;
   std::string ModuleCodeSampleBlock(Conversion& conversion, const PatternMatch& matches,
                                     int language, std::string_view path) const;
   std::string ModuleCodeDoc(Conversion& conversion, const PatternMatch& matches, int language,
@@ -127,8 +131,8 @@ class Nuvel {
   Nuvel() = default;
 
   // "<tag>" + group 1 converted as inline text + "</tag>".
-  std::string Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
-                   int language, std::string_view path) const;
+  void Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches, int language,
+            std::string_view path, std::string& output) const;
 
   std::vector<const NVLModule*> ordered_;  // modules in the order of keys
   // The modules an analysis mode admits, in table order, and for each byte

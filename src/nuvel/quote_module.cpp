@@ -6,16 +6,17 @@
 
 namespace zel::nuvel {
 
-std::string Nuvel::ModuleQuote(Conversion& conversion, const PatternMatch& matches, int language,
-                               std::string_view path) const {
-  if ((language & NVL.HTML) == 0) return "";
+void Nuvel::ModuleQuote(Conversion& conversion, const PatternMatch& matches, int language,
+                        std::string_view path, std::string& output) const {
+  if ((language & NVL.HTML) == 0) return;
   std::string type(matches.Groups[2]);
   if (const auto special = NVL.quote_special.find(type); special != NVL.quote_special.end()) {
     type = special->second;
   }
   const std::string_view label = matches.Groups[4];
 
-  std::string html = "<blockquote class=\"nvl-quote\"";
+  std::string& html = output;
+  html += "<blockquote class=\"nvl-quote\"";
   if (!type.empty()) {
     html += " data-quote-type=\"" + type + "\"><div class=\"quote-type\">";
     if (type.starts_with('@')) {
@@ -31,9 +32,9 @@ std::string Nuvel::ModuleQuote(Conversion& conversion, const PatternMatch& match
   } else {
     html += ">";
   }
-  return html + "<div class=\"text\">" +
-         Analyse(conversion, matches.Groups[5], language, NVL.SUBITEM, path) +
-         "</div></blockquote>";
+  html += "<div class=\"text\">";
+  AnalyseInto(conversion, matches.Groups[5], language, NVL.SUBITEM, path, html);
+  html += "</div></blockquote>";
 }
 
 }  // namespace zel::nuvel

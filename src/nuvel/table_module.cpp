@@ -5,6 +5,7 @@
 
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
+#include "nuvel/text_pieces.hpp"
 
 namespace zel::nuvel {
 
@@ -21,9 +22,9 @@ std::string_view Unquoted(std::string_view text) {
 
 }  // namespace
 
-std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int language,
-                               std::string_view path) const {
-  if ((language & NVL.HTML) == 0) return "";
+void Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int language,
+                        std::string_view path, std::string& output) const {
+  if ((language & NVL.HTML) == 0) return;
   const std::string_view attributes = TrimView(matches.Groups[1]);
   std::string head;
   std::string body;
@@ -52,15 +53,12 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
       // open the match.
       const std::string_view item = cells.substr(cell[0], cell[1] - cell[0]);
       const std::size_t span = std::min(item.find_first_not_of('|'), item.size());
-      html += "<t";
-      html += kind;
-      if (span >= 2) html += " colspan=\"" + std::to_string(span) + "\"";
+      Append(html, "<t", kind);
+      if (span >= 2) Append(html, " colspan=\"", std::to_string(span), "\"");
       html += ">";
       AnalyseInto(conversion, Unquoted(TrimView(item.substr(span))), language, NVL.SUBITEM, path,
                   html);
-      html += "</t";
-      html += kind;
-      html += ">";
+      Append(html, "</t", kind, ">");
       cells.remove_prefix(cell[1]);
     }
     html += "</tr>";
@@ -82,16 +80,8 @@ std::string Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& match
     }
     rows.remove_prefix(row[1]);
   }
-  std::string table = "<div class=\"nvl-table\"><table ";
-  table += attributes;
-  table += "><thead>";
-  table += head;
-  table += "</thead><tbody>";
-  table += body;
-  table += "</tbody><tfoot>";
-  table += foot;
-  table += "</tfoot></table></div>";
-  return table;
+  Append(output, "<div class=\"nvl-table\"><table ", attributes, "><thead>", head,
+         "</thead><tbody>", body, "</tbody><tfoot>", foot, "</tfoot></table></div>");
 }
 
 }  // namespace zel::nuvel

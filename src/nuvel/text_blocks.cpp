@@ -4,6 +4,7 @@
 
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
+#include "nuvel/text_pieces.hpp"
 
 namespace zel::nuvel {
 
@@ -19,7 +20,6 @@ struct ListItem {
   std::string_view letters;  // digits or letters before the "."
   bool unordered = false;
   int separator = 0;
-  std::string text;
 };
 
 std::string OpeningTag(const NVLListLevel& level, const ListItem& item, std::string_view deployed) {
@@ -56,6 +56,19 @@ std::vector<std::string_view> NonEmptyLines(std::string_view text) {
     start = at + 1;
   }
   return lines;
+}
+
+// Trims what was written to output from begin on, as Trim would.
+void TrimFrom(std::string& output, std::size_t begin) {
+  constexpr std::string_view kBlank = " \r\t\n";
+  const std::string_view written = std::string_view(output).substr(begin);
+  const std::size_t first = written.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) {
+    output.resize(begin);
+    return;
+  }
+  output.resize(begin + written.find_last_not_of(kBlank) + 1);
+  output.erase(begin, first);
 }
 
 bool IsListMark(char c) {
@@ -140,31 +153,32 @@ std::string list_deployed(const NVLListLevel& level, std::string_view last_mark,
   return " data-deployed=\"true\" data-list-unprocessed=\"true\"";
 }
 
-std::string Nuvel::ModuleTitle(Conversion& conversion, const PatternMatch& matches, int language,
-                               std::string_view path) const {
-  if (!WantsHTML(language)) return "";
+void Nuvel::ModuleTitle(Conversion& conversion, const PatternMatch& matches, int language,
+                        std::string_view path, std::string& output) const {
+  if (!WantsHTML(language)) return;
   const std::string level = std::to_string(matches.GetByGroup({1, 3}, "").size());
   const std::string_view text = matches.GetByGroup({2, 4}, "");
   const std::string id = conversion.Id(text);
-  return "<h" + level + " class=\"nvl-title\" id=\"" + id + "\" title=\"" + std::string(text) +
-         "\" data-test=\"mimo\"><span>" + Analyse(conversion, text, language, NVL.SUBITEM, path) +
-         "</span></h" + level + ">";
+  Append(output, "<h", level, " class=\"nvl-title\" id=\"", id, "\" title=\"", text,
+         "\" data-test=\"mimo\"><span>");
+  AnalyseInto(conversion, text, language, NVL.SUBITEM, path, output);
+  Append(output, "</span></h", level, ">");
 }
 
-std::string Nuvel::ModuleParagraph(Conversion& conversion, const PatternMatch& matches,
-                                   int language, std::string_view path) const {
-  if (!WantsHTML(language)) return "";
-  std::string html = "<p>";
-  AnalyseInto(conversion, Trim(matches.Groups[0]), language, NVL.SUBITEM, path, html);
-  html += "</p>";
-  return html;
+void Nuvel::ModuleParagraph(Conversion& conversion, const PatternMatch& matches, int language,
+                            std::string_view path, std::string& output) const {
+  if (!WantsHTML(language)) return;
+  output += "<p>";
+  AnalyseInto(conversion, TrimView(matches.Groups[0]), language, NVL.SUBITEM, path, output);
+  output += "</p>";
 }
 
-std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
-                              std::string_view path) const {
-  if (!WantsHTML(language)) return "";
+void Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
+                       std::string_view path, std::string& output) const {
+  if (!WantsHTML(language)) return;
   std::vector<NVLListLevel> levels{NewNVLListLevel(0, 'u', "")};
-  std::string output;
+  // Every item writes something, so the list is empty until the first.
+  const std::size_t begin = output.size();
   std::string last_mark;
   for (const std::string_view line : NonEmptyLines(matches.Groups[0])) {
     const PatternMatch read = ReadListLine(line);
@@ -177,8 +191,15 @@ std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matche
     // A repeated mark such as "--" sets the depth by its length.
     item.separator = static_cast<int>(read.Groups[3].size() >= 2 ? read.Groups[3].size()
                                                                  : read.Groups[1].size());
-    item.text = Trim(Analyse(conversion, read.Groups[5], language, NVL.SUBITEM, path));
-    const bool first = output.empty();
+    // The item's text, converted and trimmed, closes each case below. Inline
+    // text touches nothing of the conversion that the tags depend on, so it
+    // may be converted after them.
+    const auto text = [&] {
+      const std::size_t at = output.size();
+      AnalyseInto(conversion, read.Groups[5], language, NVL.SUBITEM, path, output);
+      TrimFrom(output, at);
+    };
+    const bool first = output.size() == begin;
     if (first && !item.unordered) levels.front()._type = 'o';
     std::size_t l = levels.size() - 1;
     NVLListLevel& current = levels.back();
@@ -186,7 +207,7 @@ std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matche
       current.subtype = std::string(item.mark);
       output += first ? OpeningTag(current, item, list_deployed(current, last_mark, l)) : "</li>";
       output += "<li>";
-      output += item.text;
+      text();
     } else if (item.separator > current.separator) {
       if (first) {
         // The first item is already nested: the outermost list opens first
@@ -199,21 +220,20 @@ std::string Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matche
           NewNVLListLevel(item.separator, item.unordered ? 'u' : 'o', std::string(item.mark)));
       output += OpeningTag(levels.back(), item, deployed);
       output += "<li>";
-      output += item.text;
+      text();
     } else {
       while (levels.size() > 1 && levels.back().separator > item.separator) {
         output += ClosingTags(levels.back());
         levels.pop_back();
       }
       output += "</li><li>";
-      output += item.text;
+      text();
     }
     last_mark = std::string(item.mark);
   }
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
     output += ClosingTags(*level);
   }
-  return output;
 }
 
 }  // namespace zel::nuvel

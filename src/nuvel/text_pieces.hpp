@@ -1,6 +1,8 @@
-// Small text helpers of the block modules: ASCII lower case for type, kind
-// and user words, and splitting a text at the matches of a pattern.
+// Small text helpers of the modules: ASCII lower case for type, kind and
+// user words, splitting a text at the matches of a pattern, and writing
+// several pieces at the end of an output.
 //
+//   Append(html, "<h", level, ">");    // no temporary string per "+"
 //   LowerCase("Python") == "python"
 //   SplitAt("a.png  b.png", Patterns.RE_WHITE_SPACES) == {"a.png", "b.png"}
 //   SplitAt("", Patterns.RE_WHITE_SPACES)             == {""}
@@ -22,5 +24,11 @@ std::string LowerCase(std::string_view text);
 // The pieces between the matches of pattern, in order, empty ones kept
 // (one more piece than matches); empty matches split nothing.
 std::vector<std::string_view> SplitAt(std::string_view text, const RE2& pattern);
+
+// Each piece (texts or characters) appended to output, in order.
+template <class... Pieces>
+void Append(std::string& output, const Pieces&... pieces) {
+  (output += ... += pieces);
+}
 
 }  // namespace zel::nuvel

@@ -63,6 +63,10 @@ TEST(NuvelTextBlocks, Lists) {
        "<label class=\"nvl-icon checkbox\"><input type=\"checkbox\" readonly "
        "onclick=\"return false;\" checked /><span "
        "data-icon=\"checkbox\"></span></label></li></ul>"},
+      // Each item's converted text is trimmed: a blank item is empty.
+      {"-   \t\n- b  \n--  \\\\* x \t\n",
+       "<ul class=\"nvl-list\" data-deployed=\"null\"><li></li><li>b<ul class=\"nvl-list\" "
+       "data-deployed=\"false\" data-list-unprocessed=\"true\"><li>\\* x</li></ul></li></ul>"},
       // Later items do not change the outermost list's kind.
       {"- a\n1. b\n", "<ul class=\"nvl-list\" data-deployed=\"null\"><li>a</li><li>b</li></ul>"},
   };
