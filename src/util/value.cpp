@@ -6,6 +6,12 @@ namespace zel::util {
 // once this value is their only holder.
 Value::Value(Bytes b)
     : storage_(std::shared_ptr<const Bytes>(std::make_shared<Bytes>(std::move(b)))) {}
+Value::Value(std::shared_ptr<const Bytes> shared)
+    : storage_(shared ? std::move(shared) : std::make_shared<const Bytes>()) {}
+std::shared_ptr<const Bytes> Value::shared_bytes() const {
+  const auto* held = std::get_if<std::shared_ptr<const Bytes>>(&storage_);
+  return held ? *held : nullptr;
+}
 Value::Value(Strings s) : storage_(std::make_shared<const Strings>(std::move(s))) {}
 Value::Value(Array a) : storage_(std::make_shared<const Array>(std::move(a))) {}
 Value::Value(Dictionary d) : storage_(std::make_shared<const Dictionary>(std::move(d))) {}

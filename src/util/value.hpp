@@ -85,6 +85,9 @@ class Value {
   Value(std::string_view s) : storage_(std::string(s)) {}
   Value(const char* s) : storage_(std::string(s)) {}
   Value(Bytes b);
+  // Holds bytes that others hold too, without copying them (a null pointer
+  // gives empty Bytes).
+  Value(std::shared_ptr<const Bytes> shared);
   Value(Strings s);
   Value(Array a);
   Value(Dictionary d);
@@ -106,6 +109,10 @@ class Value {
   // Dictionary, ArrayList, Function, Reference.
   template <class T>
   const T* get_if() const;
+
+  // The held Bytes themselves, shared with this value; nullptr for another
+  // kind.
+  std::shared_ptr<const Bytes> shared_bytes() const;
 
   // The held string or Bytes for moving out, when this value is its only
   // holder (a shared Bytes is copied first); nullptr for another kind.

@@ -5,17 +5,20 @@
 
 namespace zel::web {
 
-std::optional<config::FileContent> FileContents::Read(const std::string& path) {
-  if (const std::shared_ptr<const config::FileContent> kept = kept_.Find(path)) {
+std::optional<KeptFile> FileContents::Read(const std::string& path) {
+  if (const std::shared_ptr<const KeptFile> kept = kept_.Find(path)) {
     if (config::StatFile(path) == kept->identity) return *kept;
   }
   const auto started = std::chrono::system_clock::now();
   std::optional<config::FileContent> file = config::ReadFileContent(path);
-  if (file && file->content.size() <= kMaxFileBytes && config::Settled(file->identity, started)) {
-    kept_.Keep(path, std::make_shared<const config::FileContent>(*file),
-               file->content.size() + path.size());
+  if (!file) return std::nullopt;
+  const std::size_t size = file->content.size();
+  KeptFile read{std::make_shared<const util::Bytes>(util::Bytes{std::move(file->content)}),
+                file->identity};
+  if (size <= kMaxFileBytes && config::Settled(read.identity, started)) {
+    kept_.Keep(path, std::make_shared<const KeptFile>(read), size + path.size());
   }
-  return file;
+  return read;
 }
 
 }  // namespace zel::web

@@ -5,18 +5,26 @@
 // file is served at once.
 //
 //   FileContents files;
-//   std::optional<config::FileContent> file = files.Read("/site/Public/a.css");
+//   std::optional<KeptFile> file = files.Read("/site/Public/a.css");
+//   // file->content: the bytes, shared with the store (never copied)
 //
 // Safe on many request threads at once.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/file_system.hpp"
+#include "util/value.hpp"
 #include "web/kept_entries.hpp"
 
 namespace zel::web {
+
+struct KeptFile {
+  std::shared_ptr<const util::Bytes> content;
+  config::FileIdentity identity;  // of the file as it was read
+};
 
 class FileContents {
  public:
@@ -25,10 +33,10 @@ class FileContents {
   static constexpr std::size_t kMaxBytes = 32u << 20;
 
   // What config::ReadFileContent(path) gives now.
-  std::optional<config::FileContent> Read(const std::string& path);
+  std::optional<KeptFile> Read(const std::string& path);
 
  private:
-  KeptEntries<config::FileContent> kept_{kMaxFiles, kMaxBytes};
+  KeptEntries<KeptFile> kept_{kMaxFiles, kMaxBytes};
 };
 
 }  // namespace zel::web

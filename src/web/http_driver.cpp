@@ -27,9 +27,10 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
   if (const auto body = response.find("response"); body != response.end()) {
     util::Value value = std::move(body->second);
     if (std::string* text = value.take_if<std::string>()) {
-      writer.body() = std::move(*text);
-    } else if (util::Bytes* bytes = value.take_if<util::Bytes>()) {
-      writer.body() = std::move(bytes->data);
+      writer.SetBody(std::move(*text));
+    } else if (std::shared_ptr<const util::Bytes> bytes = value.shared_bytes()) {
+      // Bytes may be kept by others (a kept file): sent where they are.
+      writer.ShareBody(std::shared_ptr<const std::string>(bytes, &bytes->data));
     }
   }
   const auto mime = response.find("mime");

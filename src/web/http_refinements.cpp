@@ -142,7 +142,7 @@ RangeOutcome ParseRange(std::string_view header, std::size_t size, ByteRange& ra
 
 void NotModified(HTTPResponseWriter& writer) {
   writer.WriteHeader(304);
-  writer.body().clear();
+  writer.SetBody({});
   writer.RemoveHeader("Content-Type");
 }
 
@@ -194,9 +194,9 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
   if (writer.status() != 200) return;
   const bool is_file = writer.file_modified().has_value();
   const std::string* content_type = writer.FindHeader("Content-Type");
-  const std::size_t size = writer.body().size();
+  const std::size_t size = writer.body_view().size();
   const std::string identity =
-      !is_file || writer.file_tag().empty() ? ETagOf(writer.body()) : writer.file_tag();
+      !is_file || writer.file_tag().empty() ? ETagOf(writer.body_view()) : writer.file_tag();
 
   ByteRange range;
   RangeOutcome ranged = RangeOutcome::kIgnore;
@@ -229,29 +229,30 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
 
   if (ranged == RangeOutcome::kUnsatisfiable) {
     writer.WriteHeader(416);
-    writer.body().clear();
+    writer.SetBody({});
     writer.SetHeader("Content-Range", "bytes */" + std::to_string(size));
   } else if (ranged == RangeOutcome::kRange) {
     writer.WriteHeader(206);
     writer.SetHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                           std::to_string(range.last) + "/" + std::to_string(size));
-    writer.body() = writer.body().substr(range.first, range.last - range.first + 1);
+    writer.SetBody(
+        std::string(writer.body_view().substr(range.first, range.last - range.first + 1)));
   } else if (gzip) {
     // The validator finds the kept form; the bytes decide whether it fits,
     // as a tag made from the bytes could be shared by other bytes.
     const std::shared_ptr<const CompressedAnswer> known =
         compressed_answers ? compressed_answers->Find(identity) : nullptr;
-    if (known && known->original == writer.body()) {
-      writer.body() = known->gzip;
+    if (known && known->original == writer.body_view()) {
+      writer.SetBody(known->gzip);
       writer.SetHeader("Content-Encoding", "gzip");
-    } else if (auto compressed = Gzip(writer.body())) {
+    } else if (auto compressed = Gzip(writer.body_view())) {
       if (compressed_answers) {
-        compressed_answers->Keep(
-            identity,
-            std::make_shared<const CompressedAnswer>(CompressedAnswer{writer.body(), *compressed}),
-            writer.body().size() + compressed->size());
+        compressed_answers->Keep(identity,
+                                 std::make_shared<const CompressedAnswer>(CompressedAnswer{
+                                     std::string(writer.body_view()), *compressed}),
+                                 writer.body_view().size() + compressed->size());
       }
-      writer.body() = std::move(*compressed);
+      writer.SetBody(std::move(*compressed));
       writer.SetHeader("Content-Encoding", "gzip");
     } else {
       writer.SetHeader("Etag", identity);

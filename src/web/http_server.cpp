@@ -185,6 +185,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Refuse(http::status status) {
     response_ = {};
+    shared_body_.reset();
     response_.result(status);
     response_.version(11);
     response_.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -211,6 +212,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     RefineAnswer(call, writer, compressed_answers_.get());
     response_ = {};
+    shared_body_.reset();
     const int status = writer.status();
     response_.result(status >= 100 && status <= 999 ? static_cast<unsigned>(status) : 500u);
     response_.version(request.version());
@@ -219,9 +221,17 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const bool keep_alive = request.keep_alive() && !stopping_;
     response_.keep_alive(keep_alive);
-    response_.body() = std::move(writer.body());
-    response_.prepare_payload();
-    if (request.method() == http::verb::head) response_.body().clear();
+    const bool head = request.method() == http::verb::head;
+    if (writer.shared_body() && response_.result() == http::status::ok) {
+      // Sent from where it is kept: the length is the one the library would
+      // give an answer with this body.
+      response_.content_length(writer.shared_body()->size());
+      if (!head) shared_body_ = writer.shared_body();
+    } else {
+      response_.body() = std::move(writer.body());
+      response_.prepare_payload();
+      if (head) response_.body().clear();
+    }
     Send(!keep_alive);
   }
 
@@ -249,8 +259,9 @@ class Session : public std::enable_shared_from_this<Session> {
       head_ += "\r\n";
     }
     head_ += "\r\n";
-    const std::array<net::const_buffer, 2> answer{net::buffer(head_),
-                                                  net::buffer(response_.body())};
+    const std::array<net::const_buffer, 2> answer{
+        net::buffer(head_),
+        shared_body_ ? net::buffer(*shared_body_) : net::buffer(response_.body())};
     // Most answers fit in the socket's buffer: written at once, the
     // connection goes on without a round through the event loop. What does
     // not fit goes out as the client reads.
@@ -268,6 +279,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // An idle connection holds no answer: 64 of them would otherwise keep
     // 64 pages alive between requests.
     response_ = {};
+    shared_body_.reset();
     if (error) return;
     if (close || stopping_) return DoClose();
     DoRead();
@@ -305,6 +317,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
+  std::shared_ptr<const std::string> shared_body_;  // the body, when it is kept elsewhere
   std::string head_;  // the status line and headers of response_, as sent
   std::shared_ptr<CompressedAnswers> compressed_answers_;
   std::shared_ptr<const HTTPHandler> handler_;
@@ -526,6 +539,19 @@ std::string_view HTTPRequest::Header(std::string_view name) const {
     if (SameName(field, name)) return value;
   }
   return {};
+}
+
+void HTTPResponseWriter::ShareBody(std::shared_ptr<const std::string> bytes) {
+  body_.clear();
+  shared_body_ = std::move(bytes);
+}
+
+std::string& HTTPResponseWriter::body() {
+  if (shared_body_) {
+    body_ = *shared_body_;
+    shared_body_.reset();
+  }
+  return body_;
 }
 
 const std::string* HTTPResponseWriter::FindHeader(std::string_view name) const {

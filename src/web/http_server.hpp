@@ -36,7 +36,10 @@ class HTTPResponseWriter {
  public:
   void SetHeader(std::string name, std::string value);
   void WriteHeader(int status) { status_ = status; }
-  void Write(std::string_view bytes) { body_.append(bytes); }
+  void Write(std::string_view bytes) { body().append(bytes); }
+  // Sends bytes kept elsewhere (a kept file) without copying them; body()
+  // copies them first if the answer is to change them.
+  void ShareBody(std::shared_ptr<const std::string> bytes);
 
   // The modification time of the file being served, which makes the answer
   // one of a file: it then gets Last-Modified and answers ranges.
@@ -52,12 +55,23 @@ class HTTPResponseWriter {
 
   int status() const { return status_; }
   const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
-  std::string& body() { return body_; }
+  // Replaces the body, shared or not.
+  void SetBody(std::string bytes) {
+    shared_body_.reset();
+    body_ = std::move(bytes);
+  }
+  // The body for changing (a shared body becomes the writer's own first).
+  std::string& body();
+  // The body as it will be sent.
+  std::string_view body_view() const { return shared_body_ ? *shared_body_ : body_; }
+  // The shared body, while it is shared.
+  const std::shared_ptr<const std::string>& shared_body() const { return shared_body_; }
 
  private:
   int status_ = 200;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
+  std::shared_ptr<const std::string> shared_body_;
   std::optional<std::int64_t> file_modified_;
   std::string file_tag_;
 };

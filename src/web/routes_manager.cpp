@@ -293,8 +293,7 @@ void RoutesManager::ServeFound(const Located& found, const util::Dictionary& var
   const std::string mime = config::GetMime(full);
   // The file and its date from one open, so the validators always describe
   // the content sent.
-  std::optional<config::FileContent> file = files_->Read(full);
-  util::Bytes data{file ? std::move(file->content) : std::string()};
+  const std::optional<KeptFile> file = files_->Read(full);
   response.insert_or_assign("ok", true);
   response.insert_or_assign("mime", mime);
   // Lets the HTTP layer answer validators and ranges for this file; an
@@ -309,11 +308,9 @@ void RoutesManager::ServeFound(const Located& found, const util::Dictionary& var
       response.insert_or_assign("file_tag", FileTag(file->identity));
     }
   }
-  if (mime.starts_with("text/")) {
-    response.insert_or_assign("response", std::move(data.data));
-  } else {
-    response.insert_or_assign("response", std::move(data));
-  }
+  // Bytes for every type, text too: the HTTP layer sends either alike, and
+  // Bytes can be shared with the kept file instead of copied for each answer.
+  response.insert_or_assign("response", util::Value(file ? file->content : nullptr));
 }
 
 void RoutesManager::ServePage(const std::string& full, const util::Dictionary& variables,

@@ -18,6 +18,16 @@ TEST(Value, TakingBytesNeverChangesAnotherHolder) {
   const Bytes* before = alone.get_if<Bytes>();
   EXPECT_EQ(alone.take_if<Bytes>(), before);  // sole holder: no copy
   EXPECT_EQ(Value("text").take_if<Bytes>(), nullptr);
+
+  // Bytes kept elsewhere are held, not copied; taking them copies.
+  const auto kept = std::make_shared<const Bytes>(Bytes{"kept"});
+  Value shared(kept);
+  EXPECT_EQ(shared.get_if<Bytes>(), kept.get());
+  EXPECT_EQ(shared.shared_bytes(), kept);
+  EXPECT_NE(shared.take_if<Bytes>(), kept.get());
+  EXPECT_EQ(kept->data, "kept");
+  EXPECT_EQ(Value(std::shared_ptr<const Bytes>()).get_if<Bytes>()->data, "");
+  EXPECT_EQ(Value("text").shared_bytes(), nullptr);
 }
 
 TEST(Value, KindsCompareDeeply) {

@@ -23,8 +23,8 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
   const std::string path = (root / "a.css").string();
   FileContents files;
   const auto content = [&] {
-    const std::optional<config::FileContent> file = files.Read(path);
-    return file ? file->content : std::string("(none)");
+    const std::optional<KeptFile> file = files.Read(path);
+    return file ? file->content->data : std::string("(none)");
   };
 
   write("a.css", "first");

@@ -22,6 +22,17 @@ TEST(WriteResponse, BodyTypeHeadersAndStatus) {
       {"Content-Type", "text/x"}, {"Cache-Control", "no-cache"}, {"X-Count", "2"}};
   EXPECT_EQ(writer.headers(), expected);
 
+  // Kept bytes are sent where they are; changing the body copies them first.
+  const auto kept = std::make_shared<const util::Bytes>(util::Bytes{"kept"});
+  HTTPResponseWriter shared;
+  WriteResponse(Dictionary{{"response", util::Value(kept)}}, shared);
+  ASSERT_NE(shared.shared_body(), nullptr);
+  EXPECT_EQ(shared.shared_body()->data(), kept->data.data());
+  shared.body() += "!";
+  EXPECT_EQ(shared.body_view(), "kept!");
+  EXPECT_EQ(shared.shared_body(), nullptr);
+  EXPECT_EQ(kept->data, "kept");
+
   HTTPResponseWriter bare;
   WriteResponse(Dictionary{{"ok", false}, {"code", std::int64_t{404}}, {"response", 5.0}}, bare);
   EXPECT_EQ(bare.status(), 404);
