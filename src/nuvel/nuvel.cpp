@@ -538,10 +538,16 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   // early).
   const Admitted& admitted = AdmittedBy(mode);
   std::uint32_t possible = admitted.untriggered;
+  const auto modules_of = [&](std::size_t at) {
+    return admitted.by_first_byte[static_cast<unsigned char>(data[at])];
+  };
   for (std::size_t at = 0; at < data.size() && possible != admitted.all;) {
-    for (const std::size_t stop = std::min(data.size(), at + 64); at < stop; ++at) {
-      possible |= admitted.by_first_byte[static_cast<unsigned char>(data[at])];
+    const std::size_t stop = std::min(data.size(), at + 64);
+    // Four bytes a step: one loop test for four lookups.
+    for (; at + 4 <= stop; at += 4) {
+      possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
     }
+    for (; at < stop; ++at) possible |= modules_of(at);
   }
   boost::container::small_vector<NVLAnalyseItem, 8> items;
   for (std::size_t i = 0; i < admitted.modules.size(); ++i) {
