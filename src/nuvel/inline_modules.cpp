@@ -136,21 +136,23 @@ void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int 
   const std::string target = Trim(matches.GetByGroup({4, 11, 14}, ""));
   std::string text = Trim(matches.GetByGroup({2, 13}, ""));
   if (text.empty()) text = target;
-  const PatternMatch protocol = Patterns.Match(target, Patterns.RE_PROTOCOL);
+  const PatternMatch protocol = Patterns.Find(target, Patterns.RE_PROTOCOL, 0, FindProtocol);
   std::string href = target;
-  if (RE2::PartialMatch(target, Patterns.RE_PHONE_NUMBER)) {
+  if (Patterns.Holds(target, Patterns.RE_PHONE_NUMBER, FindPhoneNumber)) {
     href = "tel:";
     for (const char c : target) {
       if (c != ' ') href += c;
     }
-  } else if (RE2::PartialMatch(target, Patterns.RE_EMAIL_ADDRESS)) {
+  } else if (Patterns.Holds(target, Patterns.RE_EMAIL_ADDRESS, FindEmailAddress)) {
     href = "mailto:" + target;
   }
   const std::string window = href.find("://") != std::string::npos ? "blank" : "self";
   std::string title = Trim(matches.GetByGroup({6, 8, 10}, ""));
   if (title.empty()) title = text;
   // Taken from the target before "tel:" or "mailto:": those give "http".
-  const std::string scheme = protocol.Ok ? Lower(protocol.Groups[1]) : "http";
+  // Group 1 is the match without its closing ":".
+  const std::string scheme =
+      protocol.Ok ? Lower(protocol.Groups[0].substr(0, protocol.Groups[0].size() - 1)) : "http";
   Append(output, "<a href=\"", href, "\" target=\"_", window, "\" title=\"", title,
          "\" data-protocol=\"", scheme, "\">");
   AnalyseInto(conversion, text, language, NVL.SUBITEM | NVL.LINKED, path, output);

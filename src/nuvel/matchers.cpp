@@ -380,4 +380,82 @@ Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, s
   return Found::kNone;
 }
 
+namespace {
+
+// A whole-text match of text, when from lets one start and every byte of
+// text from skip on is in keep.
+template <class Keep>
+Found WholeText(std::string_view text, std::size_t from, std::size_t skip, Keep keep,
+                std::size_t& start, std::size_t& end) {
+  if (from > 0) return Found::kNone;
+  for (std::size_t at = skip; at < text.size(); ++at) {
+    if (!keep(text[at])) return Found::kNone;
+  }
+  start = 0;
+  end = text.size();
+  return Found::kMatch;
+}
+
+bool IsLowerDigitOr(char c, std::string_view others) {
+  return (c >= 'a' && c <= 'z') || IsDigit(c) || others.find(c) != std::string_view::npos;
+}
+
+// Whether text[from, to) is all lower-case ASCII letters, digits and others.
+bool AllLowerDigitOr(std::string_view text, std::size_t from, std::size_t to,
+                     std::string_view others) {
+  for (std::size_t at = from; at < to; ++at) {
+    if (!IsLowerDigitOr(text[at], others)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Found FindInteger(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  if (text.empty()) return Found::kNone;
+  return WholeText(text, from, 0, IsDigit, start, end);
+}
+
+Found FindPhoneNumber(std::string_view text, std::size_t from, std::size_t& start,
+                      std::size_t& end) {
+  // "\+?" takes a leading "+", which no digit or space could stand for.
+  const std::size_t skip = text.starts_with('+') ? 1 : 0;
+  if (text.size() - skip < 5 || text.size() - skip > 22) return Found::kNone;
+  return WholeText(
+      text, from, skip, [](char c) { return IsDigit(c) || c == ' '; }, start, end);
+}
+
+Found FindEmailAddress(std::string_view text, std::size_t from, std::size_t& start,
+                       std::size_t& end) {
+  if (from > 0) return Found::kNone;
+  // No class holds "@": it is the one at. The domain's last dot ends the
+  // part "[a-z\\.0-9_\\-]+" before the final "\\.[a-z0-9]+", which holds
+  // no dot; an earlier dot would leave the last one in that final part.
+  const std::size_t at = text.find('@');
+  const std::size_t dot = text.rfind('.');
+  if (at == std::string_view::npos || at == 0 || dot == std::string_view::npos || dot < at + 2 ||
+      dot + 1 == text.size() || !AllLowerDigitOr(text, 0, at, "._-") ||
+      !AllLowerDigitOr(text, at + 1, dot, "._-") ||
+      !AllLowerDigitOr(text, dot + 1, text.size(), "")) {
+    return Found::kNone;
+  }
+  start = 0;
+  end = text.size();
+  return Found::kMatch;
+}
+
+Found FindProtocol(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  if (from > 0) return Found::kNone;
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (static_cast<unsigned char>(c) >= 0x80) return Found::kUnknown;
+    if (!IsLowerDigitOr(c, "_-ABCDEFGHIJKLMNOPQRSTUVWXYZ")) break;
+  }
+  if (at == 0 || at == text.size() || text[at] != ':') return Found::kNone;
+  start = 0;
+  end = at + 1;
+  return Found::kMatch;
+}
+
 }  // namespace zel::nuvel

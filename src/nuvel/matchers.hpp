@@ -66,4 +66,19 @@ Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start,
 // letters hold two characters past it.
 Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Patterns of a whole text ("^...$", or "^..." for the protocol): a match
+// starts the text, so none is found from a later place.
+// RE_INTEGER: digits.
+Found FindInteger(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+// RE_PHONE_NUMBER: an optional "+", then 5 to 22 digits and spaces.
+Found FindPhoneNumber(std::string_view text, std::size_t from, std::size_t& start,
+                      std::size_t& end);
+// RE_EMAIL_ADDRESS: lower-case ASCII name, "@", domain with a last dot.
+Found FindEmailAddress(std::string_view text, std::size_t from, std::size_t& start,
+                       std::size_t& end);
+// RE_PROTOCOL: letters, digits, "_" and "-", then ":". Text past ASCII is
+// left to the engine (its case-insensitive letters hold two characters
+// past it).
+Found FindProtocol(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 }  // namespace zel::nuvel

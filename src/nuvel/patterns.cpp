@@ -229,6 +229,14 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std:
   return match;
 }
 
+bool PatternsModel::Holds(std::string_view text, const RE2& pattern, Matcher matcher) const {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  const Found known = matcher(text, 0, start, end);
+  if (known != Found::kUnknown) return known == Found::kMatch;
+  return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern);
+}
+
 bool PatternsModel::FindSpan(std::string_view text, const RE2& pattern, Matcher matcher,
                              std::array<std::size_t, 2>& span) const {
   std::size_t start = 0;

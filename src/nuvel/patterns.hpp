@@ -78,6 +78,9 @@ class PatternsModel {
   // match. Callers that read neither groups nor String save the record.
   bool FindSpan(std::string_view text, const RE2& pattern, Matcher matcher,
                 std::array<std::size_t, 2>& span) const;
+  // Whether pattern matches anywhere in text (RE2::PartialMatch), told by
+  // its matcher where it can.
+  bool Holds(std::string_view text, const RE2& pattern, Matcher matcher) const;
   // Reads the groups that Find left unread; nothing when there are none.
   // A reader, when given, reads them instead of the engine where it can.
   void ReadGroups(PatternMatch& match, GroupReader reader = nullptr) const;

@@ -137,7 +137,7 @@ PatternMatch ReadListLine(std::string_view line) {
 std::string list_start(bool unordered, std::string_view _type) {
   if (unordered || _type.empty()) return "";
   const std::string_view number = _type.substr(0, _type.size() - 1);
-  if (!RE2::PartialMatch(re2::StringPiece(number.data(), number.size()), Patterns.RE_INTEGER)) {
+  if (!Patterns.Holds(number, Patterns.RE_INTEGER, FindInteger)) {
     return "";
   }
   return " start=\"" + std::string(number) + "\"";

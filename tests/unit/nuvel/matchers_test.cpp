@@ -207,5 +207,43 @@ TEST(NuvelMatchers, IdBreaksFoundAsTheEngineFindsThem) {
   EXPECT_EQ(end, 8u);
 }
 
+// Whole-text patterns of link targets and list numbers: digits, spaces,
+// "+", addresses with their "@" and dots, schemes with their ":", letters
+// of either case and past ASCII (the Kelvin sign and the long s fold to
+// ASCII letters), control bytes and line ends.
+TEST(NuvelMatchers, WholeTextPatternsFoundAsTheEngineFindsThem) {
+  const std::vector<std::string> pieces = {
+      "0",        "12",   "345",  " ",    "+",   "a",    "Z",  "x.y",      "@",
+      ".",        "_",    "-",    ":",    "//",  "\r",   "\n", "\xC5\xBF", "\xE2\x84\xAA",
+      "\xC3\xA9", "\x10", "\x0D", "mail", "org", "Http", "\t"};
+  struct Pattern {
+    const RE2& pattern;
+    Matcher matcher;
+  };
+  const Pattern patterns[] = {{Patterns.RE_INTEGER, FindInteger},
+                              {Patterns.RE_PHONE_NUMBER, FindPhoneNumber},
+                              {Patterns.RE_EMAIL_ADDRESS, FindEmailAddress},
+                              {Patterns.RE_PROTOCOL, FindProtocol}};
+  std::mt19937 random(20261217);
+  for (int n = 0; n < 6000; ++n) {
+    std::string text;
+    for (std::size_t i = random() % 12; i > 0; --i) text += pieces[random() % pieces.size()];
+    for (const Pattern& p : patterns) {
+      CompareMatcher(p.pattern, p.matcher, text);
+      EXPECT_EQ(Patterns.Holds(text, p.pattern, p.matcher), RE2::PartialMatch(text, p.pattern))
+          << text;
+    }
+  }
+  for (const std::string_view text :
+       {"12345", "+1 234 5678", "+12", "ann@mail.org", "a.b-c_d@x-y.z.io", "a@b.c_", "a@.c", "@b.c",
+        "a@b.", "https:", "Mailto:x", "ht\rtp:", "-_:", "5", ""}) {
+    for (const Pattern& p : patterns) {
+      CompareMatcher(p.pattern, p.matcher, text);
+      EXPECT_EQ(Patterns.Holds(text, p.pattern, p.matcher), RE2::PartialMatch(text, p.pattern))
+          << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zel::nuvel
