@@ -91,9 +91,16 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
   // own leading slash joins that one.
   std::string fixed_path;
   AppendFixed(fixed_path, path);
+  // Room for the longest candidate at once: this runs on every request.
+  std::size_t longest_root = 0;
+  for (const util::Strings* list : {&roots, &root_paths}) {
+    for (const std::string& root : *list) longest_root = std::max(longest_root, root.size());
+  }
   const std::string_view under_root =
       std::string_view(fixed_path).substr(fixed_path.starts_with(slash) ? 1 : 0);
   std::string candidate;
+  candidate.reserve(longest_root + fixed_path.size() + 1);
+  absent.reserve(absent.size() + 4 * candidate.capacity());
   for (const util::Strings* list : {&roots, &root_paths}) {
     for (const std::string& root : *list) {
       candidate.clear();

@@ -200,6 +200,7 @@ class Session : public std::enable_shared_from_this<Session> {
                      std::string(request[http::field::host]),
                      std::string(request.target()),
                      {}};
+    call.headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));
     for (const auto& field : request) {
       call.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
@@ -572,6 +573,7 @@ void HTTPResponseWriter::SetHeader(std::string name, std::string value) {
       return;
     }
   }
+  if (headers_.empty()) headers_.reserve(8);  // an answer sets about six
   headers_.emplace_back(std::move(name), std::move(value));
 }
 
