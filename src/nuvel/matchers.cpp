@@ -458,4 +458,33 @@ Found FindProtocol(std::string_view text, std::size_t from, std::size_t& start, 
   return Found::kMatch;
 }
 
+Found FindCodeSampleOpening(std::string_view text, std::size_t from, std::size_t& start,
+                            std::size_t& end) {
+  static constexpr std::string_view kName = "code-sample-block";
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const void* found = std::memchr(text.data() + at, '<', text.size() - at);
+    if (found == nullptr) return Found::kNone;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    std::size_t i = 0;
+    for (; i < kName.size() && at + 1 + i < text.size(); ++i) {
+      const char c = text[at + 1 + i];
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        if (kName[i] == 's' || kName[i] == 'k') return Found::kUnknown;
+        break;
+      }
+      const bool letter = kName[i] != '-';
+      if (c != kName[i] && !(letter && c == kName[i] - 'a' + 'A')) break;
+    }
+    if (i < kName.size()) continue;
+    // "([^>]*)>": the first ">" after the name; without one no later "<"
+    // has one either.
+    const std::size_t close = text.find('>', at + 1 + kName.size());
+    if (close == std::string_view::npos) return Found::kNone;
+    start = at;
+    end = close + 1;
+    return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
 }  // namespace zel::nuvel

@@ -66,6 +66,13 @@ Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start,
 // letters hold two characters past it.
 Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// The opening tag of a code sample block: "<code-sample-block" in any case,
+// any text but ">", then ">". A letter past ASCII where "s" or "k" stands
+// is left to the engine, for which the long s and the Kelvin sign are those
+// letters.
+Found FindCodeSampleOpening(std::string_view text, std::size_t from, std::size_t& start,
+                            std::size_t& end);
+
 // Patterns of a whole text ("^...$", or "^..." for the protocol): a match
 // starts the text, so none is found from a later place.
 // RE_INTEGER: digits.

@@ -198,8 +198,11 @@ std::vector<ModuleRow> ModuleTable() {
       {"code_sample_block",
        RAW,
        Returned<&Nuvel::ModuleCodeSampleBlock>,
-       NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
-                        PairedTagPatternMethod},
+       NVLModulePattern{
+           {"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
+           [](std::string_view data, const CompiledPatterns& patterns, std::size_t from) {
+             return PairedTagPatternMethod(data, patterns, from, FindCodeSampleOpening);
+           }},
        {"<"}});
   rows.push_back({"paragraph",
                   RAW,
@@ -605,10 +608,11 @@ const Nuvel::Admitted& Nuvel::AdmittedBy(int mode) const {
 }
 
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start) {
+                                    std::size_t start, Matcher opening_matcher) {
   if (patterns.size() < 2) return PatternMatch();
-  const PatternMatch opening = Patterns.Match(data, *patterns[0], start);
+  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher);
   if (!opening.Ok) return PatternMatch();
+  Patterns.ReadGroups(opening);
   const std::size_t from = opening.Span[0];
   const std::size_t a = opening.Span[1];
   const PatternMatch closing = Patterns.Match(data.substr(a), *patterns[1]);

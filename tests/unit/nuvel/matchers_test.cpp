@@ -245,5 +245,41 @@ TEST(NuvelMatchers, WholeTextPatternsFoundAsTheEngineFindsThem) {
   }
 }
 
+// The opening tag of code sample blocks: the name in any case, letters past
+// ASCII where "s" and "k" stand (the long s and the Kelvin sign are those
+// letters to the engine) and elsewhere, with and without a closing ">".
+TEST(NuvelMatchers, CodeSampleOpeningsFoundAsTheEngineFindsThem) {
+  const std::vector<std::string> pieces = {"<",
+                                           ">",
+                                           "<code-sample-block",
+                                           "<CODE-SAMPLE-BLOCK",
+                                           "<Code-Sample-Block",
+                                           "<code-\xC5\xBF"
+                                           "ample-block",
+                                           "<code-sample-bloc\xE2\x84\xAA",
+                                           "<c\xC3\xB3"
+                                           "de-sample-block",
+                                           "<code-sample",
+                                           "-block",
+                                           "<code\rsample-block",
+                                           " class=\"x\"",
+                                           "\n",
+                                           "\r\n",
+                                           "x"};
+  const RE2& pattern = *Converter().modules.at("code_sample_block").patterns.front();
+  std::mt19937 random(20261218);
+  for (int n = 0; n < 4000; ++n) {
+    std::string text;
+    for (std::size_t i = random() % 10; i > 0; --i) text += pieces[random() % pieces.size()];
+    CompareMatcher(pattern, FindCodeSampleOpening, text);
+  }
+  std::size_t start = 0;
+  std::size_t end = 0;
+  ASSERT_EQ(FindCodeSampleOpening("a < <Code-Sample-BLOCK c=\"1\">x", 0, start, end),
+            Found::kMatch);
+  EXPECT_EQ(start, 4u);
+  EXPECT_EQ(end, 29u);
+}
+
 }  // namespace
 }  // namespace zel::nuvel
