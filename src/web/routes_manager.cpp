@@ -342,8 +342,13 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
       "mime", "text/html;charset=" +
                   (charset == page.end() ? std::string() : util::ToString(charset->second)));
   const util::Value page_variables(std::move(page));
+  // The template as the path driver would load it (the place found is
+  // absolute), kept like any served file while it stays as it is.
+  const std::optional<KeptFile> template_file = files_->Read(page_template.full);
   response.insert_or_assign(
-      "response", StringVariables(zel.Request->LoadFile(page_template.full), page_variables));
+      "response", StringVariables(template_file ? std::string_view(template_file->content->data)
+                                                : std::string_view(),
+                                  page_variables));
 }
 
 std::string RoutesManager::RequestDomain(const std::string& domain) const {

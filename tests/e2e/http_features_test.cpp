@@ -157,6 +157,14 @@ TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
   site_.Write("Public/big.css", std::string(5000, 'b'));
   fs::last_write_time(site_.root() / "Public/big.css", css_dated);
   EXPECT_EQ(Gunzip(site_.Request("/big.css", "a", "GET", accept).body), std::string(5000, 'b'));
+
+  // A page's template, the same size and dated back, is the new one at once.
+  const fs::path page_template = site_.root() / "page.html";
+  const auto template_dated = fs::last_write_time(page_template);
+  EXPECT_FALSE(site_.Request("/doc.n.md").body.starts_with("new"));
+  site_.Write("page.html", "new{contents}" + std::string(1997, ' '));
+  fs::last_write_time(page_template, template_dated);
+  EXPECT_TRUE(site_.Request("/doc.n.md").body.starts_with("new"));
 }
 
 TEST(FeaturesOfLaterRoutes, APageServedAfterAFileIsNoFile) {

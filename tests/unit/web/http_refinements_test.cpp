@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,31 @@ TEST(HTTPDate, EnglishDatesInGMT) {
     EXPECT_EQ(ParseHTTPDate(text), seconds < 253402300800 ? std::optional(seconds) : std::nullopt)
         << text;
   }
+}
+
+// Answers without a file's tag are tagged from their bytes: every length and
+// every changed byte gives another tag, the same bytes the same one.
+TEST(RefineAnswer, TagsFromTheBytes) {
+  const auto tag = [](const std::string& body) {
+    HTTPResponseWriter writer;
+    writer.SetBody(body);
+    RefineAnswer(HTTPRequest{"GET", "a", "/x", {}}, writer);
+    const std::string* etag = writer.FindHeader("Etag");
+    return etag ? *etag : std::string("(none)");
+  };
+  std::set<std::string> tags;
+  std::string body;
+  for (int length = 0; length < 200; ++length) {
+    EXPECT_TRUE(tags.insert(tag(body)).second) << length;
+    for (std::size_t at = 0; at < body.size(); at += 7) {
+      std::string changed = body;
+      changed[at] = static_cast<char>(changed[at] ^ 1);
+      EXPECT_TRUE(tags.insert(tag(changed)).second) << length << " " << at;
+    }
+    EXPECT_EQ(tag(body), tag(std::string(body)));
+    body += static_cast<char>('a' + length % 26);
+  }
+  EXPECT_EQ(tag("x").size(), 18u);  // sixteen hexadecimal digits in quotes
 }
 
 TEST(CompressedAnswers, KeptFormsFitTheirBytes) {
