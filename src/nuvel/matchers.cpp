@@ -1,5 +1,6 @@
 #include "nuvel/matchers.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zel::nuvel {
@@ -483,6 +484,182 @@ Found FindCodeSampleOpening(std::string_view text, std::size_t from, std::size_t
     start = at;
     end = close + 1;
     return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
+namespace {
+
+constexpr std::size_t kNoLink = std::string_view::npos;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool IsASCIIAlnum(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Reads the link pattern's alternatives at one place of a text, counting
+// the bytes it reads so that the search can stop past its bound.
+struct LinkReader {
+  std::string_view text;
+  std::size_t read = 0;
+
+  // Where the run of bytes from at that keep accepts ends.
+  template <class Keep>
+  std::size_t Run(std::size_t at, Keep keep) {
+    const std::size_t from = at;
+    while (at < text.size() && keep(text[at])) ++at;
+    read += at - from + 1;
+    return at;
+  }
+  std::size_t Find(char c, std::size_t at) {
+    const std::size_t found = text.find(c, at);
+    read += (found == kNoLink ? text.size() : found) - std::min(at, text.size()) + 1;
+    return found;
+  }
+
+  // "\"(([^\\\\\"]+|\\\\.|[\r\n]+)*)\"" (or with "'") at at: past its
+  // closing quote, or kNoLink. Backslashes go in pairs, each pair with the
+  // character after it, which is no line feed.
+  std::size_t Quoted(std::size_t at) {
+    const char quote = text[at];
+    for (std::size_t i = at + 1; i < text.size(); ++read) {
+      if (text[i] == quote) return i + 1;
+      if (text[i] != '\\') {
+        ++i;
+        continue;
+      }
+      if (i + 2 >= text.size() || text[i + 1] != '\\' || text[i + 2] == '\n') return kNoLink;
+      i += 3;
+    }
+    return kNoLink;
+  }
+
+  // "\((([^\(\) \t]+)[ \t]+(quoted|quoted|([^\(\)]+)?))[ \t]*\)" at the "("
+  // at at: past the ")", or kNoLink.
+  std::size_t Parenthesised(std::size_t at) {
+    const std::size_t target =
+        Run(at + 1, [](char c) { return c != '(' && c != ')' && !IsBlank(c); });
+    if (target == at + 1 || target == text.size() || !IsBlank(text[target])) return kNoLink;
+    const std::size_t title = Run(target, IsBlank);
+    if (title < text.size() && (text[title] == '"' || text[title] == '\'')) {
+      const std::size_t quoted = Quoted(title);
+      if (quoted != kNoLink) {
+        const std::size_t close = Run(quoted, IsBlank);
+        if (close < text.size() && text[close] == ')') return close + 1;
+      }
+    }
+    // Any other title runs to the next parenthesis, which must close.
+    const std::size_t close = Run(title, [](char c) { return c != '(' && c != ')'; });
+    return close < text.size() && text[close] == ')' ? close + 1 : kNoLink;
+  }
+
+  // "([\t ]+([^\]]*))?\]" at at: past the "]", or kNoLink.
+  std::size_t Closing(std::size_t at) {
+    if (at >= text.size()) return kNoLink;
+    if (text[at] == ']') return at + 1;
+    if (!IsBlank(text[at])) return kNoLink;
+    const std::size_t close = Find(']', at);
+    return close == kNoLink ? kNoLink : close + 1;
+  }
+
+  // "\[(\+?[0-9 ]{5,22}|[^ \]]+)([\t ]+([^\]]*))?\]" at the "[" at at.
+  std::size_t Bracketed(std::size_t at) {
+    const std::size_t digits = at + 1 + (at + 1 < text.size() && text[at + 1] == '+' ? 1 : 0);
+    const std::size_t run = Run(digits, [](char c) { return IsDigit(c) || c == ' '; });
+    // Fewer digits and spaces are tried while five or more remain.
+    for (std::size_t count = std::min<std::size_t>(run - digits, 22); count >= 5; --count) {
+      const std::size_t close = Closing(digits + count);
+      if (close != kNoLink) return close;
+    }
+    // "[^ \]]+": a shorter run leaves a tab before the rest, which then
+    // needs a "]" after it as the longest does.
+    const std::size_t target = Run(at + 1, [](char c) { return c != ' ' && c != ']'; });
+    if (target == at + 1) return kNoLink;
+    return Closing(target);
+  }
+
+  // Alternatives "[text](...)", "(...)" and "[target text]" at at.
+  std::size_t Marked(std::size_t at) {
+    if (text[at] == '(') return Parenthesised(at);
+    const std::size_t close = Run(at + 1, [](char c) { return c != '[' && c != ']'; });
+    if (close > at + 1 && close + 1 < text.size() && text[close] == ']' && text[close + 1] == '(') {
+      const std::size_t link = Parenthesised(close + 1);
+      if (link != kNoLink) return link;
+    }
+    return Bracketed(at);
+  }
+};
+
+bool IsAddressByte(char c) {
+  return IsASCIIAlnum(c) || c == '.' || c == '_' || c == '-';
+}
+
+}  // namespace
+
+Found FindLink(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+  LinkReader reader{text};
+  const std::size_t bound = 4 * (text.size() - std::min(from, text.size())) + 256;
+  // The address alternatives depend on runs, each read once: where the
+  // letters and digits from a place end, and where an e-mail's name ending
+  // there was found to fail.
+  std::size_t alnum_end = 0;
+  std::size_t name_fails_until = 0;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if (reader.read > bound) return Found::kUnknown;
+    const char c = text[at];
+    if (c == '[' || c == '(') {
+      const std::size_t link = reader.Marked(at);
+      if (link != kNoLink) {
+        start = at;
+        end = link;
+        return Found::kMatch;
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) return Found::kUnknown;
+    if (!IsAddressByte(c)) continue;
+    // "[a-z0-9]{3,8}\:\/{2}[^ \(\[\)\]>]+".
+    if (IsASCIIAlnum(c)) {
+      if (alnum_end <= at) alnum_end = reader.Run(at, IsASCIIAlnum);
+      if (alnum_end < text.size() && static_cast<unsigned char>(text[alnum_end]) >= 0x80) {
+        return Found::kUnknown;
+      }
+      const std::size_t letters = alnum_end - at;
+      if (letters >= 3 && letters <= 8 && text.substr(alnum_end).starts_with("://")) {
+        const std::size_t rest = reader.Run(alnum_end + 3, [](char b) {
+          return std::string_view(" ([)]>").find(b) == std::string_view::npos;
+        });
+        if (rest > alnum_end + 3) {
+          start = at;
+          end = rest;
+          return Found::kMatch;
+        }
+      }
+    }
+    // "[a-z\.0-9_\-]+@[a-z\.0-9_\-]+\.[a-z0-9]+": the name runs to an "@",
+    // the domain's part before the last dot that a letter or digit
+    // follows is as long as it can be, that letter or digit's run ends it.
+    if (at < name_fails_until) continue;
+    const std::size_t name = reader.Run(at, IsAddressByte);
+    if (name < text.size() && static_cast<unsigned char>(text[name]) >= 0x80) {
+      return Found::kUnknown;
+    }
+    name_fails_until = name;
+    if (name == text.size() || text[name] != '@') continue;
+    const std::size_t domain = reader.Run(name + 1, IsAddressByte);
+    if (domain < text.size() && static_cast<unsigned char>(text[domain]) >= 0x80) {
+      return Found::kUnknown;
+    }
+    // dot - 2 is the dot, after a part of at least one byte.
+    for (std::size_t dot = domain; dot > name + 3; --dot) {
+      if (text[dot - 2] != '.' || !IsASCIIAlnum(text[dot - 1])) continue;
+      start = at;
+      end = reader.Run(dot - 1, IsASCIIAlnum);
+      return Found::kMatch;
+    }
   }
   return Found::kNone;
 }

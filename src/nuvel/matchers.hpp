@@ -66,6 +66,13 @@ Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start,
 // letters hold two characters past it.
 Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
+// Links (the link module's pattern): "[text](target title)" or
+// "(target title)", "[target text]", an address "scheme://..." or an e-mail
+// address. Letters past ASCII next to an address's letters, and texts whose
+// reading would pass a bound of work (runs of "[" or "("), are left to the
+// engine.
+Found FindLink(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+
 // The opening tag of a code sample block: "<code-sample-block" in any case,
 // any text but ">", then ">". A letter past ASCII where "s" or "k" stands
 // is left to the engine, for which the long s and the Kelvin sign are those

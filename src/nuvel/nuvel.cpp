@@ -93,10 +93,10 @@ GroupReader GroupReaderOf(std::string_view key) {
 // The modules whose pattern is found by a hand-written matcher.
 Matcher MatcherOf(std::string_view key) {
   static constexpr std::pair<std::string_view, Matcher> kMatchers[] = {
-      {"list", FindList},           {"bold", FindBold},         {"italic", FindItalic},
-      {"checkbox", FindCheckbox},   {"radio", FindRadio},       {"tick", FindTick},
-      {"paragraph", FindParagraph}, {"quote", FindQuote},       {"underline", FindUnderline},
-      {"strike", FindStrike},       {"code_item", FindCodeItem}};
+      {"list", FindList},           {"bold", FindBold},          {"italic", FindItalic},
+      {"checkbox", FindCheckbox},   {"radio", FindRadio},        {"tick", FindTick},
+      {"paragraph", FindParagraph}, {"quote", FindQuote},        {"underline", FindUnderline},
+      {"strike", FindStrike},       {"code_item", FindCodeItem}, {"link", FindLink}};
   for (const auto& [name, matcher] : kMatchers) {
     if (name == key) return matcher;
   }

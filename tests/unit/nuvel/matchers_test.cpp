@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nuvel_test_support.hpp"
@@ -54,6 +55,31 @@ void CompareMatcher(const RE2& pattern, Matcher matcher, std::string_view text) 
     EXPECT_EQ(static_cast<std::size_t>(whole.data() - text.data()) + whole.size(), end)
         << "from " << from << " in \"" << text << "\"";
   }
+}
+
+// CompareMatcher on texts of up to max_pieces random pieces.
+void CompareOnRandomTexts(const RE2& pattern, Matcher matcher,
+                          const std::vector<std::string>& pieces, unsigned seed, int texts,
+                          std::size_t max_pieces) {
+  std::mt19937 random(seed);
+  for (int n = 0; n < texts; ++n) {
+    std::string text;
+    for (std::size_t i = random() % max_pieces; i > 0; --i) {
+      text += pieces[random() % pieces.size()];
+    }
+    CompareMatcher(pattern, matcher, text);
+  }
+}
+
+using Place = std::pair<std::size_t, std::size_t>;
+
+// The place of the match matcher finds from the start of text, {0, 0} when
+// it finds none or does not know.
+Place FoundAt(Matcher matcher, std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (matcher(text, 0, start, end) != Found::kMatch) return {0, 0};
+  return {start, end};
 }
 
 void CompareMatcher(const NVLModule& module, std::string_view text) {
@@ -200,11 +226,7 @@ TEST(NuvelMatchers, IdBreaksFoundAsTheEngineFindsThem) {
                                       "a \xC5\xBF b", "9.5 \xE2\x84\xAA\r\n"}) {
     CompareMatcher(Patterns.RE_CHARACTERS_NO_ID, FindIdBreak, text);
   }
-  std::size_t start = 0;
-  std::size_t end = 0;
-  ASSERT_EQ(FindIdBreak("Chapter 1: go", 0, start, end), Found::kMatch);
-  EXPECT_EQ(start, 7u);
-  EXPECT_EQ(end, 8u);
+  EXPECT_EQ(FoundAt(FindIdBreak, "Chapter 1: go"), Place(7, 8));
 }
 
 // Whole-text patterns of link targets and list numbers: digits, spaces,
@@ -267,18 +289,43 @@ TEST(NuvelMatchers, CodeSampleOpeningsFoundAsTheEngineFindsThem) {
                                            "\r\n",
                                            "x"};
   const RE2& pattern = *Converter().modules.at("code_sample_block").patterns.front();
-  std::mt19937 random(20261218);
-  for (int n = 0; n < 4000; ++n) {
-    std::string text;
-    for (std::size_t i = random() % 10; i > 0; --i) text += pieces[random() % pieces.size()];
-    CompareMatcher(pattern, FindCodeSampleOpening, text);
+  CompareOnRandomTexts(pattern, FindCodeSampleOpening, pieces, 20261218, 4000, 10);
+  EXPECT_EQ(FoundAt(FindCodeSampleOpening, "a < <Code-Sample-BLOCK c=\"1\">x"), Place(4, 29));
+}
+
+// Links: brackets and parentheses that close or not, targets and titles
+// with blanks and quotes, escapes of one and two backslashes, numbers that
+// could be telephone numbers, addresses and e-mails with letters of either
+// case and past ASCII (the Kelvin sign and the long s are letters to the
+// engine), line ends.
+TEST(NuvelMatchers, LinksFoundAsTheEngineFindsThem) {
+  const std::vector<std::string> pieces = {"[",          "]",        "(",
+                                           ")",          " ",        "\t",
+                                           "\n",         "\r\n",     "\"",
+                                           "'",          "\\",       "\\\\",
+                                           "x",          "Ab",       "/u",
+                                           "+",          "12345",    "1 2",
+                                           "http",       "://",      "https://e.org/p",
+                                           "@",          ".",        "_",
+                                           "-",          "a.b",      "ann@x.io",
+                                           "mail",       "\xC5\xBF", "\xE2\x84\xAA",
+                                           "\xC3\xA9",   ">",        "[t](/u t)",
+                                           "(/u \"t\")", "[/u t]",   "abcdefghij",
+                                           "9"};
+  const RE2& pattern = *Converter().modules.at("link").patterns.front();
+  CompareOnRandomTexts(pattern, FindLink, pieces, 20261219, 6000, 14);
+  for (const std::string_view text :
+       {"[a](/u t) x", "see (https://e.org \"T\") and [https://e.org text]", "[+1 234 567]",
+        "[12345 6 x]", "[123456789012345678901234 x]", "write ann.b-c@mail.example.org now",
+        "a@b.c_d", "x.@y.z", "abcdefghijk://x", "ftp://h", "(/u \"a\\\\\"b\")", "(/u 'a\\b')",
+        "(/u \"a\" b)", "[t] (x)", "[a\tb]", "[a\tb c]", "[[[[", "(((("}) {
+    CompareMatcher(pattern, FindLink, text);
   }
+  EXPECT_EQ(FoundAt(FindLink, "see [a](/u t) x"), Place(4, 13));
+  // Runs that each place would read to the end are left to the engine.
   std::size_t start = 0;
   std::size_t end = 0;
-  ASSERT_EQ(FindCodeSampleOpening("a < <Code-Sample-BLOCK c=\"1\">x", 0, start, end),
-            Found::kMatch);
-  EXPECT_EQ(start, 4u);
-  EXPECT_EQ(end, 29u);
+  EXPECT_EQ(FindLink(std::string(4000, '['), 0, start, end), Found::kUnknown);
 }
 
 }  // namespace
