@@ -163,12 +163,20 @@ std::size_t PastQuoted(std::string_view text, std::size_t at) {
 // Past the text and quoted strings from at: the repetition stops at a byte
 // in stops, at the end, or at a quote whose string does not close.
 std::size_t PastCellText(std::string_view text, std::size_t at, std::string_view stops) {
+  // A comparison per stop: stops are one or two bytes, where a search in
+  // them (memchr) would cost a call per byte of text.
+  const auto stops_at = [stops](char c) {
+    for (const char stop : stops) {
+      if (c == stop) return true;
+    }
+    return false;
+  };
   while (at < text.size()) {
     if (text[at] == '"' || text[at] == '\'') {
       const std::size_t past = PastQuoted(text, at);
       if (past == std::string_view::npos) return at;
       at = past;
-    } else if (stops.find(text[at]) != std::string_view::npos) {
+    } else if (stops_at(text[at])) {
       return at;
     } else {
       ++at;

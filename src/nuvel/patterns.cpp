@@ -64,10 +64,14 @@ std::string Trim(std::string_view _string) {
 }
 
 std::string_view TrimView(std::string_view _string) {
-  constexpr std::string_view kBlank = " \r\t\n";
-  const std::size_t first = _string.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return _string.substr(first, _string.find_last_not_of(kBlank) - first + 1);
+  // Compared byte by byte: find_first_not_of would search the four blanks
+  // with a call per byte.
+  const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\t' || c == '\n'; };
+  std::size_t first = 0;
+  std::size_t last = _string.size();
+  while (first < last && blank(_string[first])) ++first;
+  while (last > first && blank(_string[last - 1])) --last;
+  return _string.substr(first, last - first);
 }
 
 std::string_view PatternMatch::GetByGroup(std::initializer_list<std::size_t> is,

@@ -60,14 +60,10 @@ std::vector<std::string_view> NonEmptyLines(std::string_view text) {
 
 // Trims what was written to output from begin on, as Trim would.
 void TrimFrom(std::string& output, std::size_t begin) {
-  constexpr std::string_view kBlank = " \r\t\n";
   const std::string_view written = std::string_view(output).substr(begin);
-  const std::size_t first = written.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) {
-    output.resize(begin);
-    return;
-  }
-  output.resize(begin + written.find_last_not_of(kBlank) + 1);
+  const std::string_view trimmed = TrimView(written);
+  const auto first = static_cast<std::size_t>(trimmed.data() - written.data());
+  output.resize(begin + first + trimmed.size());
   output.erase(begin, first);
 }
 
