@@ -19,10 +19,12 @@ CodeBlockData GetCodeBlockData(const PatternMatch& matches) {
 
 std::string code_block_data(std::string_view key, std::string_view value, int language) {
   if ((language & NVL.HTML) == 0) return "";
-  const std::string k(key);
-  return "<li data-i18n=\"" + k + "\" data-i18n-without=\"true\" title=\"" + k +
-         "\"><span data-icon=\"" + k + "\"></span><span data-i18n=\"" + k + "\">" + k +
-         "</span><span class=\"value\">" + std::string(value) + "</span></li>";
+  std::string item;
+  item.reserve(160 + 5 * key.size() + value.size());
+  Append(item, "<li data-i18n=\"", key, "\" data-i18n-without=\"true\" title=\"", key,
+         "\"><span data-icon=\"", key, "\"></span><span data-i18n=\"", key, "\">", key,
+         "</span><span class=\"value\">", value, "</span></li>");
+  return item;
 }
 
 int CodeBlockLines(std::string_view body) {

@@ -45,15 +45,18 @@ void Restore(std::string_view text, const util::Strings& fragments, std::size_t 
 std::string FilterHTMLSpecialCharacters(std::string_view _string) {
   std::string output;
   output.reserve(_string.size());
-  for (const char c : _string) {
-    if (c == '&' || c == '<' || c == '>') {
-      output += '&';
-      output += NVL.html_special_characters.find(std::string_view(&c, 1))->second;
-      output += ';';
-    } else {
-      output += c;
-    }
+  // The text between special characters is copied a run at a time.
+  std::size_t done = 0;
+  for (std::size_t at = 0; at < _string.size(); ++at) {
+    const char c = _string[at];
+    if (c != '&' && c != '<' && c != '>') continue;
+    output.append(_string.substr(done, at - done));
+    output += '&';
+    output += NVL.html_special_characters.find(std::string_view(&c, 1))->second;
+    output += ';';
+    done = at + 1;
   }
+  output.append(_string.substr(done));
   return output;
 }
 
