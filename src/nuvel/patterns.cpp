@@ -2,6 +2,8 @@
 
 #include <string.h>  // memmem: linear-time substring search
 
+#include <boost/container/small_vector.hpp>
+
 #include "nuvel/constants.hpp"
 #include "util/patterns.hpp"
 #include "util/text.hpp"
@@ -268,9 +270,16 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
   match.unread = {};
   if (unread.pattern == nullptr || !match.Ok) return;
   const int count = unread.pattern->NumberOfCapturingGroups() + 1;
-  std::vector<std::string_view> groups(static_cast<std::size_t>(count));
+  // All the groups are kept mostly: they are read straight into the
+  // record, group 0 kept as it is.
+  std::vector<std::string_view> kept;
+  std::vector<std::string_view>& groups = unread.keep.empty() ? match.Groups : kept;
+  const std::string_view whole = match.Groups.empty() ? std::string_view() : match.Groups.front();
+  groups.assign(static_cast<std::size_t>(count), std::string_view());
   if (reader == nullptr || !reader(match.String, unread.start, unread.end, groups)) {
-    std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
+    // Room for the groups of every pattern of the converter without a heap
+    // allocation.
+    boost::container::small_vector<re2::StringPiece, 16> pieces(static_cast<std::size_t>(count));
     // The match found is the leftmost-first one, so among the matches of
     // exactly its bytes, read in the same text, it is the first: the same
     // groups as a full search.
@@ -283,13 +292,13 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
                                                    : std::string_view(piece.data(), piece.size());
     }
   }
-  match.Groups.resize(1);
   if (unread.keep.empty()) {
-    match.Groups.insert(match.Groups.end(), groups.begin() + 1, groups.end());
-  } else {
-    for (const int i : unread.keep) {
-      match.Groups.push_back(i < count ? groups[static_cast<std::size_t>(i)] : std::string_view());
-    }
+    match.Groups.front() = whole;
+    return;
+  }
+  match.Groups.resize(1);
+  for (const int i : unread.keep) {
+    match.Groups.push_back(i < count ? groups[static_cast<std::size_t>(i)] : std::string_view());
   }
 }
 
