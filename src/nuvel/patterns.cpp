@@ -2,6 +2,8 @@
 
 #include <string.h>  // memmem: linear-time substring search
 
+#include <cstring>
+
 #include <boost/container/small_vector.hpp>
 
 #include "nuvel/constants.hpp"
@@ -28,7 +30,22 @@ std::string BlockMarkPattern() {
 // Where needle first occurs in haystack, or npos.
 std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
-  const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+  if (needle.size() > haystack.size()) return std::string_view::npos;
+  // memmem first reads the whole needle (a match's text, often a paragraph
+  // or a list) to prepare its search. Mostly the needle's first byte occurs
+  // a few times at most where it could start, so those places are compared
+  // first; past a few, memmem keeps the search linear.
+  const std::size_t last = haystack.size() - needle.size();
+  std::size_t at = 0;
+  for (int tries = 0; tries < 4; ++tries) {
+    const void* found = std::memchr(haystack.data() + at, needle.front(), last - at + 1);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
+    if (haystack.compare(at, needle.size(), needle) == 0) return at;
+    if (++at > last) return std::string_view::npos;
+  }
+  const void* found =
+      memmem(haystack.data() + at, haystack.size() - at, needle.data(), needle.size());
   if (found == nullptr) return std::string_view::npos;
   return static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
 }
