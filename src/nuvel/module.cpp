@@ -49,8 +49,11 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
   // first would walk a long text at every search for a trigger that never
   // comes (three quotes, say, in a text full of quotes).
   std::size_t first = text.size();
-  std::array<std::size_t, kMaxTriggers> next{};  // where each trigger's scan goes on
-  for (std::size_t window = 256;; window *= 2) {
+  // Where each trigger's scan goes on.
+  std::array<std::size_t, kMaxTriggers> next;
+  std::fill_n(next.begin(), module.triggers.size(), 0);
+  // A single trigger is simply sought to its first occurrence.
+  for (std::size_t window = module.triggers.size() == 1 ? text.size() : 256;; window *= 2) {
     for (std::size_t i = 0; i < module.triggers.size(); ++i) {
       const std::string& trigger = module.triggers[i];
       std::size_t& at = next[i];
