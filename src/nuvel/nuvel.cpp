@@ -552,6 +552,11 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     }
     for (; at < stop; ++at) possible |= modules_of(at);
   }
+  if (possible == 0) {
+    // Plain text (a table cell, a list item without marks): kept as it is.
+    output.append(data);
+    return;
+  }
   boost::container::small_vector<NVLAnalyseItem, 8> items;
   for (std::size_t i = 0; i < admitted.modules.size(); ++i) {
     if ((possible >> i & 1) == 0) continue;
