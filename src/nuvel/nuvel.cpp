@@ -411,8 +411,10 @@ ProcessResult Nuvel::Process(std::string_view data, int language, std::string_vi
 ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int language,
                              std::string_view path) const {
   ProcessResult result;
-  const std::optional<std::string> valid = ToValidUTF8(data);
-  std::string document(valid ? *valid : data);
+  // The document is copied only when it changes: its invalid bytes
+  // replaced or its options block removed.
+  std::optional<std::string> owned = ToValidUTF8(data);
+  std::string_view document = owned ? std::string_view(*owned) : data;
 
   const PatternMatch options =
       MayHoldOptions(document) ? Patterns.Match(document, Patterns.RE_OPTIONS) : PatternMatch();
@@ -425,7 +427,10 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
                                         util::Value(Trim(option.Groups[2])));
       lines.remove_prefix(option.Span[1]);
     }
-    document.erase(options.Span[0], options.Span[1] - options.Span[0]);
+    std::string without(document.substr(0, options.Span[0]));
+    without.append(document.substr(options.Span[1]));
+    owned = std::move(without);
+    document = *owned;
   }
 
   // The page is mostly longer than its text: growing it by steps from
