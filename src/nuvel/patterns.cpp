@@ -50,23 +50,21 @@ std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) 
   return static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
 }
 
-template <class Emit>
-std::string ReplaceEach(const PatternsModel& model, std::string_view text, const RE2& pattern,
-                        Emit emit, Matcher matcher = nullptr) {
+// Every match in what is left after the previous one: find tells whether
+// there is one and gives its Span (as Match places it), emit writes what
+// takes its place.
+template <class FindNext, class Emit>
+std::string ReplaceEach(std::string_view text, FindNext find, Emit emit) {
   std::string output;
   std::string_view remainder = text;
-  while (true) {
-    // With a matcher the match is found without its groups, which the
-    // callers that give one never read.
-    const PatternMatch match = matcher == nullptr ? model.Match(remainder, pattern)
-                                                  : model.Find(remainder, pattern, 0, matcher);
-    if (!match.Ok) break;
-    output.append(remainder.substr(0, match.Span[0]));
-    emit(match, output);
-    remainder.remove_prefix(match.Span[1]);
+  std::array<std::size_t, 2> span{};
+  while (find(remainder, span)) {
+    output.append(remainder.substr(0, span[0]));
+    emit(output);
+    remainder.remove_prefix(span[1]);
     // An empty match would never shrink the remainder; the callers' patterns
     // never match "", and this keeps a wrong one from hanging.
-    if (match.Span[1] == 0) {
+    if (span[1] == 0) {
       if (remainder.empty()) break;
       output.push_back(remainder.front());
       remainder.remove_prefix(1);
@@ -321,17 +319,32 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    const Replacer& new_value) const {
-  return ReplaceEach(*this, text, pattern,
-                     [&new_value](const PatternMatch& match, std::string& out) {
-                       if (new_value) out += new_value(match);
-                     });
+  PatternMatch match;
+  return ReplaceEach(
+      text,
+      [&](std::string_view remainder, std::array<std::size_t, 2>& span) {
+        match = Match(remainder, pattern);
+        span = match.Span;
+        return match.Ok;
+      },
+      [&](std::string& out) {
+        if (new_value) out += new_value(match);
+      });
 }
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    std::string_view new_value, Matcher matcher) const {
+  // Only the places of the matches are used: with a matcher they are found
+  // without a match record.
   return ReplaceEach(
-      *this, text, pattern,
-      [new_value](const PatternMatch&, std::string& out) { out += new_value; }, matcher);
+      text,
+      [&](std::string_view remainder, std::array<std::size_t, 2>& span) {
+        if (matcher != nullptr) return FindSpan(remainder, pattern, matcher, span);
+        const PatternMatch match = Match(remainder, pattern);
+        span = match.Span;
+        return match.Ok;
+      },
+      [new_value](std::string& out) { out += new_value; });
 }
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
