@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <boost/container/small_vector.hpp>
+#include <cstring>
 #include <stdexcept>
 
 #include "nuvel/group_readers.hpp"
@@ -390,6 +391,11 @@ Nuvel NewNuvel() {
         admitted.by_first_byte[static_cast<unsigned char>(trigger.front())] |= bit;
       }
     }
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      if (admitted.by_first_byte[byte] != 0) {
+        admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
+      }
+    }
   }
   RE2::Options options;
   options.set_log_errors(false);
@@ -541,21 +547,27 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
                                                 RE2::UNANCHORED, nullptr, 0);
   };
   // Only the modules the text holds a trigger's first byte of can match:
-  // mostly a few, kept without a heap allocation. The reading stops once
-  // every module is found possible (a long text holds every trigger byte
-  // early).
+  // mostly a few, kept without a heap allocation. The first bytes are read
+  // with a table; in the rest of a longer text, memchr (many bytes a step)
+  // seeks only the trigger bytes of the modules not yet found possible.
   const Admitted& admitted = AdmittedBy(mode);
   std::uint32_t possible = admitted.untriggered;
   const auto modules_of = [&](std::size_t at) {
     return admitted.by_first_byte[static_cast<unsigned char>(data[at])];
   };
-  for (std::size_t at = 0; at < data.size() && possible != admitted.all;) {
-    const std::size_t stop = std::min(data.size(), at + 64);
-    // Four bytes a step: one loop test for four lookups.
-    for (; at + 4 <= stop; at += 4) {
-      possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+  const std::size_t head = std::min<std::size_t>(data.size(), 64);
+  std::size_t at = 0;
+  // Four bytes a step: one loop test for four lookups.
+  for (; at + 4 <= head; at += 4) {
+    possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+  }
+  for (; at < head; ++at) possible |= modules_of(at);
+  for (const auto& [byte, modules] : admitted.first_bytes) {
+    if (at == data.size() || possible == admitted.all) break;
+    if ((modules & ~possible) != 0 &&
+        std::memchr(data.data() + at, byte, data.size() - at) != nullptr) {
+      possible |= modules;
     }
-    for (; at < stop; ++at) possible |= modules_of(at);
   }
   if (possible == 0) {
     // Plain text (a table cell, a list item without marks): kept as it is.

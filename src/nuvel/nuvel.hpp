@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nuvel/constants.hpp"
@@ -140,6 +141,8 @@ class Nuvel {
   struct Admitted {
     std::vector<const NVLModule*> modules;
     std::array<std::uint32_t, 256> by_first_byte{};
+    // The bytes that start a trigger, each with its modules.
+    std::vector<std::pair<char, std::uint32_t>> first_bytes;
     std::uint32_t untriggered = 0;  // modules without triggers
     std::uint32_t all = 0;
   };
