@@ -1,9 +1,11 @@
 #include "nuvel/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "nuvel/constants.hpp"
+#include "nuvel/text_pieces.hpp"
 
 namespace zel::nuvel {
 
@@ -45,15 +47,17 @@ void Restore(std::string_view text, const util::Strings& fragments, std::size_t 
 std::string FilterHTMLSpecialCharacters(std::string_view _string) {
   std::string output;
   output.reserve(_string.size());
-  // The text between special characters is copied a run at a time.
+  // The text between special characters is copied a run at a time; each
+  // character's entity name is looked up once.
+  std::array<const std::string*, 3> names{};  // of "&", "<", ">"
   std::size_t done = 0;
   for (std::size_t at = 0; at < _string.size(); ++at) {
     const char c = _string[at];
     if (c != '&' && c != '<' && c != '>') continue;
+    const std::string*& name = names[c == '&' ? 0 : c == '<' ? 1 : 2];
+    if (name == nullptr) name = &NVL.html_special_characters.find(std::string_view(&c, 1))->second;
     output.append(_string.substr(done, at - done));
-    output += '&';
-    output += NVL.html_special_characters.find(std::string_view(&c, 1))->second;
-    output += ';';
+    Append(output, '&', *name, ';');
     done = at + 1;
   }
   output.append(_string.substr(done));

@@ -23,7 +23,10 @@ struct ListItem {
 };
 
 std::string OpeningTag(const NVLListLevel& level, const ListItem& item, std::string_view deployed) {
-  std::string tag = "<";
+  std::string tag;
+  // Room for the whole tag at once.
+  tag.reserve(96 + deployed.size() + item.mark.size());
+  tag += "<";
   tag += level._type;
   tag += "l class=\"nvl-list\"";
   tag += list_start(item.unordered, item.mark);
