@@ -95,7 +95,9 @@ RoutesManager::RoutesManager(core::ZelModel zel_copy)
       indexes(default_indexes),
       nuvel_html_file(default_nuvel_html),
       pages_(std::make_shared<PageConverter>()),
-      files_(std::make_shared<FileContents>()) {}
+      files_(std::make_shared<FileContents>()),
+      made_pages_(std::make_shared<KeptEntries<util::Bytes>>(FileContents::kMaxFiles,
+                                                             FileContents::kMaxBytes)) {}
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {
   auto manager = std::make_shared<RoutesManager>(zel);
@@ -345,10 +347,17 @@ void RoutesManager::ServePage(const std::string& full, const util::Dictionary& v
   // The template as the path driver would load it (the place found is
   // absolute), kept like any served file while it stays as it is.
   const std::optional<KeptFile> template_file = files_->Read(page_template.full);
-  response.insert_or_assign(
-      "response", StringVariables(template_file ? std::string_view(template_file->content->data)
-                                                : std::string_view(),
-                                  page_variables));
+  std::string made = StringVariables(
+      template_file ? std::string_view(template_file->content->data) : std::string_view(),
+      page_variables);
+  // As Bytes, like a file's content, so that equal pages share one copy.
+  std::shared_ptr<const util::Bytes> last = made_pages_->Find(full);
+  if (!last || last->data != made) {
+    const std::size_t size = made.size() + full.size();
+    last = std::make_shared<const util::Bytes>(util::Bytes{std::move(made)});
+    made_pages_->Keep(full, last, size);
+  }
+  response.insert_or_assign("response", util::Value(std::move(last)));
 }
 
 std::string RoutesManager::RequestDomain(const std::string& domain) const {

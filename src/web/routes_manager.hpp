@@ -81,6 +81,10 @@ class RoutesManager final : public core::RoutesInterface {
 
   std::shared_ptr<PageConverter> pages_;
   std::shared_ptr<FileContents> files_;
+  // The last page made from each document: a page that comes out the same
+  // again is sent from there, so the answers waiting for slow clients hold
+  // one copy of it instead of one each.
+  std::shared_ptr<KeptEntries<util::Bytes>> made_pages_;
 };
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs);
