@@ -1,7 +1,6 @@
 #include "config/mime.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>

@@ -5,10 +5,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <functional>
 
 namespace zel::web {
 
