@@ -70,6 +70,12 @@ std::optional<FileIdentity> StatFile(std::string_view path) {
   return IdentityOf(info);
 }
 
+std::optional<FileIdentity> StatDescriptor(int descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view path) {
   std::optional<FileContent> file = ReadFileContent(path);
   if (!file) return std::nullopt;

@@ -39,6 +39,8 @@ using FileIdentity = core::FileIdentity;
 bool Settled(const FileIdentity& file, std::chrono::system_clock::time_point at);
 // The identity of the file at path (links followed), or none.
 std::optional<FileIdentity> StatFile(std::string_view path);
+// The identity of the file open as descriptor, or none.
+std::optional<FileIdentity> StatDescriptor(int descriptor);
 
 struct FileContent {
   std::string content;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/zel_model.hpp"
-#include "web/http_server.hpp"
+#include "web/http_runtime.hpp"
 
 namespace zel::web {
 

@@ -238,9 +238,11 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
   if (writer.status() != 200) return;
   const bool is_file = writer.file_modified().has_value();
   const std::string* content_type = writer.FindHeader("Content-Type");
-  const std::size_t size = writer.body_view().size();
-  const std::string identity =
-      !is_file || writer.file_tag().empty() ? ETagOf(writer.body_view()) : writer.file_tag();
+  const std::uint64_t size = writer.body_size();
+  // A file body always has its file's tag: its bytes are not at hand.
+  const std::string identity = (!is_file || writer.file_tag().empty()) && !writer.file_body()
+                                   ? ETagOf(writer.body_view())
+                                   : writer.file_tag();
 
   ByteRange range;
   RangeOutcome ranged = RangeOutcome::kIgnore;
@@ -248,8 +250,8 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
   if (is_file && !request.Header("Range").empty() && (if_range.empty() || if_range == identity)) {
     ranged = ParseRange(request.Header("Range"), size, range);
   }
-  const bool compressible =
-      size >= kCompressFromBytes && content_type != nullptr && Compressible(*content_type);
+  const bool compressible = size >= kCompressFromBytes && size <= kCompressUpToBytes &&
+                            content_type != nullptr && Compressible(*content_type);
   const bool gzip = ranged == RangeOutcome::kIgnore && compressible &&
                     AcceptsGzip(request.Header("Accept-Encoding"));
   // Each encoding of the same bytes is a representation of its own.
@@ -279,24 +281,40 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     writer.WriteHeader(206);
     writer.SetHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                           std::to_string(range.last) + "/" + std::to_string(size));
-    writer.SetBody(
-        std::string(writer.body_view().substr(range.first, range.last - range.first + 1)));
+    if (const std::shared_ptr<FileBody>& file = writer.file_body()) {
+      file->offset += range.first;
+      file->length = range.last - range.first + 1;
+    } else {
+      writer.SetBody(
+          std::string(writer.body_view().substr(range.first, range.last - range.first + 1)));
+    }
   } else if (gzip) {
+    // A file body under the limit is read for it, on the worker that refines.
+    std::optional<std::string> read;
+    if (const std::shared_ptr<FileBody>& file = writer.file_body()) {
+      read = file->ReadAll();
+      if (!read) {
+        writer.SetHeader("Etag", identity);
+        return;
+      }
+    }
+    const std::string_view bytes = read ? std::string_view(*read) : writer.body_view();
     // The validator finds the kept form; the bytes decide whether it fits,
     // as a tag made from the bytes could be shared by other bytes.
     const std::shared_ptr<const CompressedAnswer> known =
         compressed_answers ? compressed_answers->Find(identity) : nullptr;
-    if (known && known->original == writer.body_view()) {
-      writer.SetBody(known->gzip);
+    if (known && known->original == bytes) {
+      writer.ShareBody(known->gzip);
       writer.SetHeader("Content-Encoding", "gzip");
-    } else if (auto compressed = Gzip(writer.body_view())) {
+    } else if (auto compressed = Gzip(bytes)) {
+      auto shared = std::make_shared<const std::string>(std::move(*compressed));
       if (compressed_answers) {
-        compressed_answers->Keep(identity,
-                                 std::make_shared<const CompressedAnswer>(CompressedAnswer{
-                                     std::string(writer.body_view()), *compressed}),
-                                 writer.body_view().size() + compressed->size());
+        compressed_answers->Keep(
+            identity,
+            std::make_shared<const CompressedAnswer>(CompressedAnswer{std::string(bytes), shared}),
+            bytes.size() + shared->size());
       }
-      writer.SetBody(std::move(*compressed));
+      writer.ShareBody(std::move(shared));
       writer.SetHeader("Content-Encoding", "gzip");
     } else {
       writer.SetHeader("Etag", identity);

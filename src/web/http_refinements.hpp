@@ -5,9 +5,12 @@
 //   tag when it has one), Last-Modified for files; If-None-Match and
 //   If-Modified-Since answered with 304;
 // - ranges of files ("Range: bytes=..."): 206 with Content-Range, 416 when
-//   unsatisfiable, Accept-Ranges on every file;
-// - gzip for text answers of at least 1 KiB when the client accepts it, with
-//   Vary: Accept-Encoding; never for images, audio, video or ranges.
+//   unsatisfiable, Accept-Ranges on every file; a file body only moves its
+//   window, so a range of a large file reads only its bytes;
+// - gzip for text answers from 1 KiB to 8 MiB when the client accepts it,
+//   with Vary: Accept-Encoding; never for images, audio, video or ranges.
+//   Larger answers go out as they are: compressing them would hold a worker
+//   and their whole bytes in memory for one client.
 //
 // An answer whose client asks for none of these goes out unchanged, apart
 // from the validator and Accept-Ranges headers.
@@ -15,7 +18,7 @@
 
 #include <string>
 
-#include "web/http_server.hpp"
+#include "web/http_message.hpp"
 #include "web/kept_entries.hpp"
 
 namespace zel::web {
@@ -24,7 +27,7 @@ namespace zel::web {
 // made from: an answer is compressed again only when its bytes changed.
 struct CompressedAnswer {
   std::string original;
-  std::string gzip;
+  std::shared_ptr<const std::string> gzip;  // shared with the answers that send it
 };
 using CompressedAnswers = KeptEntries<CompressedAnswer>;
 
@@ -35,7 +38,8 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
 std::string HTTPDate(std::int64_t seconds);
 std::optional<std::int64_t> ParseHTTPDate(std::string_view text);
 
-// Smallest answer worth compressing.
+// Smallest answer worth compressing, and the largest compressed.
 inline constexpr std::size_t kCompressFromBytes = 1024;
+inline constexpr std::size_t kCompressUpToBytes = std::size_t{8} << 20;
 
 }  // namespace zel::web
