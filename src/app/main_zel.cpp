@@ -3,11 +3,16 @@
 // It serves until every listener it started has stopped.
 #include <malloc.h>
 
+#include <csignal>
+
 #include <memory>
 
 #include "app/zel.hpp"
 
 int main() {
+  // A reader of standard output or error that goes away must not end the
+  // server: the write fails instead, and the lines are lost.
+  std::signal(SIGPIPE, SIG_IGN);
   // Every request allocates and frees its answer, often tens of kilobytes:
   // without slack at the top of the heap each one grows the heap and gives
   // it back again, a system call each way. 1 MiB is slack enough; a larger

@@ -192,6 +192,20 @@ void NotModified(HTTPResponseWriter& writer) {
 
 }  // namespace
 
+std::string FileTag(const core::FileIdentity& file) {
+  std::string tag = "\"";
+  char digits[20];
+  for (const std::uint64_t part :
+       {static_cast<std::uint64_t>(file.inode), static_cast<std::uint64_t>(file.size),
+        static_cast<std::uint64_t>(file.modified_ns),
+        static_cast<std::uint64_t>(file.changed_ns)}) {
+    if (tag.size() > 1) tag += '-';
+    tag.append(digits, std::to_chars(digits, digits + sizeof digits, part, 16).ptr);
+  }
+  tag += '"';
+  return tag;
+}
+
 std::string HTTPDate(std::int64_t seconds) {
   // Written by hand: HTTP dates are English whatever the locale, and every
   // file answer carries one.

@@ -34,6 +34,10 @@ using CompressedAnswers = KeptEntries<CompressedAnswer>;
 void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
                   CompressedAnswers* compressed_answers = nullptr);
 
+// A file's validator from its identity: "inode-size-modified-changed" in
+// hexadecimal, quoted. It names the content as long as the identity does.
+std::string FileTag(const core::FileIdentity& file);
+
 // "Tue, 15 Dec 2026 02:18:17 GMT"; and back (nullopt when unreadable).
 std::string HTTPDate(std::int64_t seconds);
 std::optional<std::int64_t> ParseHTTPDate(std::string_view text);
