@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "config/mime.hpp"
 #include "diag/debug.hpp"
@@ -14,10 +15,14 @@ namespace zel::web {
 
 namespace {
 
-// A JSON number truncated to a port; values no port can have become -1,
-// which the listener then refuses.
+// A JSON number truncated to an integer, as configured: the listener
+// refuses what no port can be, and its error line names the number. Values
+// beyond an int (or not numbers at all) become -1.
 int TruncatedPort(double number) {
-  if (!std::isfinite(number) || number < -1 || number > 65535) return -1;
+  if (!std::isfinite(number) || number <= double{std::numeric_limits<int>::min()} - 1 ||
+      number >= double{std::numeric_limits<int>::max()} + 1) {
+    return -1;
+  }
   return static_cast<int>(number);
 }
 

@@ -247,44 +247,84 @@ std::optional<std::int64_t> ParseHTTPDate(std::string_view text) {
   return static_cast<std::int64_t>(timegm(&utc));
 }
 
+// Whether a comma-separated header value lists token (any letter case).
+bool ListsToken(std::string_view list, std::string_view token) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    if (SameHeaderName(TrimBlanks(list.substr(start, comma - start)), token)) return true;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
 void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
                   CompressedAnswers* compressed_answers) {
   if (writer.status() != 200) return;
   const bool is_file = writer.file_modified().has_value();
   const std::string* content_type = writer.FindHeader("Content-Type");
   const std::uint64_t size = writer.body_size();
-  // A file body always has its file's tag: its bytes are not at hand.
-  const std::string identity = (!is_file || writer.file_tag().empty()) && !writer.file_body()
-                                   ? ETagOf(writer.body_view())
-                                   : writer.file_tag();
+  // Headers the answer already carries come from the route's configuration
+  // and win over the ones added here.
+  // (Copies: setting headers moves the writer's own.)
+  const auto configured = [&writer](std::string_view name) -> std::optional<std::string> {
+    const std::string* value = writer.FindHeader(name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+  };
+  const std::optional<std::string> configured_tag = configured("Etag");
+  const std::optional<std::string> configured_ranges = configured("Accept-Ranges");
+  const std::optional<std::string> configured_date = configured("Last-Modified");
+  const std::optional<std::string> configured_vary = configured("Vary");
+  // The answer's own validator; a file body always has its file's tag, as
+  // its bytes are not at hand.
+  const std::string own_identity = (!is_file || writer.file_tag().empty()) && !writer.file_body()
+                                       ? ETagOf(writer.body_view())
+                                       : writer.file_tag();
+  const std::string& identity = configured_tag ? *configured_tag : own_identity;
+  const bool ranges =
+      is_file && !(configured_ranges && SameHeaderName(TrimBlanks(*configured_ranges), "none"));
+  std::optional<std::int64_t> modified = writer.file_modified();
+  if (configured_date) modified = ParseHTTPDate(*configured_date);
 
   ByteRange range;
   RangeOutcome ranged = RangeOutcome::kIgnore;
   const std::string_view if_range = TrimBlanks(request.Header("If-Range"));
-  if (is_file && !request.Header("Range").empty() && (if_range.empty() || if_range == identity)) {
+  if (ranges && !request.Header("Range").empty() && (if_range.empty() || if_range == identity)) {
     ranged = ParseRange(request.Header("Range"), size, range);
   }
+  // An answer that is encoded already (a precompressed file sent with its
+  // encoding configured) is never compressed again.
   const bool compressible = size >= kCompressFromBytes && size <= kCompressUpToBytes &&
-                            content_type != nullptr && Compressible(*content_type);
+                            content_type != nullptr && Compressible(*content_type) &&
+                            writer.FindHeader("Content-Encoding") == nullptr;
   const bool gzip = ranged == RangeOutcome::kIgnore && compressible &&
                     AcceptsGzip(request.Header("Accept-Encoding"));
   // Each encoding of the same bytes is a representation of its own.
+  // A configured tag names the answer in every encoding, as configured.
   std::string tag = identity;
-  if (gzip) tag.insert(tag.size() - 1, "-gzip");
+  if (gzip && !configured_tag) tag.insert(tag.size() - 1, "-gzip");
 
-  writer.SetHeader("Etag", tag);
-  if (compressible) writer.SetHeader("Vary", "Accept-Encoding");
+  if (!configured_tag) writer.SetHeader("Etag", tag);
+  if (compressible) {
+    if (!configured_vary) {
+      writer.SetHeader("Vary", "Accept-Encoding");
+    } else if (TrimBlanks(*configured_vary) != "*" &&
+               !ListsToken(*configured_vary, "Accept-Encoding")) {
+      writer.SetHeader("Vary", std::string(TrimBlanks(*configured_vary)) + ", Accept-Encoding");
+    }
+  }
   if (is_file) {
-    writer.SetHeader("Last-Modified", HTTPDate(*writer.file_modified()));
-    writer.SetHeader("Accept-Ranges", "bytes");
+    if (!configured_date) writer.SetHeader("Last-Modified", HTTPDate(*writer.file_modified()));
+    if (!configured_ranges) writer.SetHeader("Accept-Ranges", "bytes");
   }
 
   const std::string_view if_none_match = request.Header("If-None-Match");
   if (!if_none_match.empty()) {
     if (MatchesAnyTag(if_none_match, tag)) return NotModified(writer);
-  } else if (is_file && !request.Header("If-Modified-Since").empty()) {
+  } else if (modified && !request.Header("If-Modified-Since").empty()) {
     const auto since = ParseHTTPDate(request.Header("If-Modified-Since"));
-    if (since && *writer.file_modified() <= *since) return NotModified(writer);
+    if (since && *modified <= *since) return NotModified(writer);
   }
 
   if (ranged == RangeOutcome::kUnsatisfiable) {
@@ -308,7 +348,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     if (const std::shared_ptr<FileBody>& file = writer.file_body()) {
       read = file->ReadAll();
       if (!read) {
-        writer.SetHeader("Etag", identity);
+        if (!configured_tag) writer.SetHeader("Etag", identity);
         return;
       }
     }
@@ -316,7 +356,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     // The validator finds the kept form; the bytes decide whether it fits,
     // as a tag made from the bytes could be shared by other bytes.
     const std::shared_ptr<const CompressedAnswer> known =
-        compressed_answers ? compressed_answers->Find(identity) : nullptr;
+        compressed_answers ? compressed_answers->Find(own_identity) : nullptr;
     if (known && known->original == bytes) {
       writer.ShareBody(known->gzip);
       writer.SetHeader("Content-Encoding", "gzip");
@@ -324,13 +364,13 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
       auto shared = std::make_shared<const std::string>(std::move(*compressed));
       if (compressed_answers) {
         compressed_answers->Keep(
-            identity,
+            own_identity,
             std::make_shared<const CompressedAnswer>(CompressedAnswer{std::string(bytes), shared}),
             bytes.size() + shared->size());
       }
       writer.ShareBody(std::move(shared));
       writer.SetHeader("Content-Encoding", "gzip");
-    } else {
+    } else if (!configured_tag) {
       writer.SetHeader("Etag", identity);
     }
   }

@@ -3,6 +3,7 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
@@ -10,8 +11,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 namespace zel::web {
 
@@ -54,6 +57,108 @@ bool ValidHeaderName(std::string_view name) {
 bool FramingHeader(std::string_view name) {
   return SameHeaderName(name, "Content-Length") || SameHeaderName(name, "Transfer-Encoding") ||
          SameHeaderName(name, "Connection");
+}
+
+// RFC 9110's tchar: what a token such as a transfer coding is made of.
+bool TokenCharacter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool Digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// uri-host [":" port] (RFC 9112 section 3.2): an IP literal in brackets or
+// a registered name of unreserved, percent-encoded and sub-delimiter
+// characters (which covers IPv4 addresses).
+bool ValidHost(std::string_view host) {
+  std::string_view port;
+  if (host.starts_with('[')) {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    const std::string_view literal = host.substr(1, close - 1);
+    const bool address = std::all_of(literal.begin(), literal.end(), [](char c) {
+      return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+    });
+    if (!address) return false;
+    const std::string_view rest = host.substr(close + 1);
+    if (rest.empty()) return true;
+    if (rest.front() != ':') return false;
+    port = rest.substr(1);
+  } else {
+    const std::size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+      port = host.substr(colon + 1);
+      host = host.substr(0, colon);
+    }
+    for (std::size_t i = 0; i < host.size(); ++i) {
+      const char c = host[i];
+      if (c == '%') {
+        if (i + 2 >= host.size() || !std::isxdigit(static_cast<unsigned char>(host[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(host[i + 2]))) {
+          return false;
+        }
+        i += 2;
+        continue;
+      }
+      const auto u = static_cast<unsigned char>(c);
+      const bool unreserved = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') ||
+                              (u >= 'A' && u <= 'Z') || c == '-' || c == '.' || c == '_' ||
+                              c == '~';
+      if (!unreserved && std::string_view("!$&'()*+,;=").find(c) == std::string_view::npos) {
+        return false;
+      }
+    }
+  }
+  return Digits(port);
+}
+
+// Requests whose framing a proxy in front could read otherwise than this
+// server (RFC 9112): the status they get, or none when they are sound.
+// An empty Host stays valid, and HTTP/1.0 needs none.
+std::optional<http::status> FramingFault(const http::fields& fields, unsigned version) {
+  const std::size_t hosts = fields.count(http::field::host);
+  if (hosts > 1 || (hosts == 0 && version >= 11)) return http::status::bad_request;
+  if (hosts == 1 && !ValidHost(fields[http::field::host])) return http::status::bad_request;
+  std::vector<std::string_view> codings;
+  const auto [first, last] = fields.equal_range(http::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) {
+    const std::string_view value = field->value();
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      const std::size_t comma = std::min(value.find(',', start), value.size());
+      std::string_view coding = TrimBlanks(value.substr(start, comma - start));
+      coding = TrimBlanks(coding.substr(0, coding.find(';')));
+      if (!coding.empty()) {
+        if (!std::all_of(coding.begin(), coding.end(), TokenCharacter)) {
+          return http::status::bad_request;
+        }
+        codings.push_back(coding);
+      } else if (comma - start > 0 && !TrimBlanks(value.substr(start, comma - start)).empty()) {
+        return http::status::bad_request;  // parameters without a coding
+      }
+      start = comma + 1;
+    }
+  }
+  if (codings.empty()) {
+    return first == last ? std::nullopt : std::optional(http::status::bad_request);
+  }
+  // Chunked last, once: otherwise the body's end is not known.
+  if (!SameHeaderName(codings.back(), "chunked")) return http::status::bad_request;
+  for (std::size_t i = 0; i + 1 < codings.size(); ++i) {
+    if (SameHeaderName(codings[i], "chunked")) return http::status::bad_request;
+  }
+  // The server decodes no other coding.
+  if (codings.size() > 1) return http::status::not_implemented;
+  return std::nullopt;
 }
 
 // Statuses whose answers carry no body and no length.
@@ -166,6 +271,7 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
   void DoRead() {
     if (stopping_) return DoClose();
     reading_ = true;
+    header_checked_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(parts_->limits.header_bytes));
     parser_->body_limit(parts_->limits.body_bytes);
@@ -183,6 +289,20 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
 
   void OnRead(beast::error_code error, std::size_t bytes) {
     if (bytes > 0) Touch();
+    if (!error && !header_checked_ && parser_->is_header_done()) {
+      header_checked_ = true;
+      const http::request_parser<http::string_body>::value_type& request = parser_->get();
+      if (const std::optional<http::status> fault = FramingFault(request, request.version())) {
+        reading_ = false;
+        return Refuse(*fault);
+      }
+      // A client that waits for leave to send its body gets it now
+      // (RFC 9110 section 10.1.1) instead of waiting for its own time-out.
+      if (!parser_->is_done() && request.version() >= 11 &&
+          SameHeaderName(TrimBlanks(request[http::field::expect]), "100-continue")) {
+        SendContinue();
+      }
+    }
     if (!error && !parser_->is_done()) return ReadSome();
     reading_ = false;
     if (stopping_ || error == net::error::operation_aborted) return DoClose();
@@ -194,13 +314,17 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
       return Refuse(http::status::request_header_fields_too_large);
     if (error == http::error::body_limit) return Refuse(http::status::payload_too_large);
     if (error) return Refuse(http::status::bad_request);
-    // A transfer coding other than chunked last leaves the end of the body
-    // unknown: the parser took the body as empty, and reading on would take
-    // the body's bytes for a request of their own (request smuggling).
-    if (parser_->get().count(http::field::transfer_encoding) > 0 && !parser_->chunked()) {
-      return Refuse(http::status::bad_request);
-    }
     Handle(parser_->release());
+  }
+
+  // Nothing else is being written while a request is read, and an interim
+  // answer this small always fits the empty send buffer.
+  void SendContinue() {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    beast::error_code error;
+    const std::size_t written = socket_.write_some(net::buffer(kContinue), error);
+    if (error || written != kContinue.size()) return Abort();
+    Touch();
   }
 
   void Refuse(http::status status) {
@@ -413,6 +537,7 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
   std::shared_ptr<const SessionParts> parts_;
   bool reading_ = false;               // waiting for a request: safe to close on shutdown
   bool handling_ = false;              // the request is on a worker thread
+  bool header_checked_ = false;        // the request's head was checked
   std::atomic<bool> stopping_{false};  // the server is shutting down
 };
 
