@@ -394,6 +394,8 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
   // head and a body in memory, then a file body with sendfile, piece by
   // piece, each piece checked against the file as it was opened.
   void WriteMore() {
+    // A turn given to the others may end with the connection dropped.
+    if (!answer_) return;
     std::size_t this_turn = 0;
     const std::string_view head = answer_->head;
     const std::string_view body = answer_->memory_body();
