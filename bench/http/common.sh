@@ -13,11 +13,23 @@ choose_binary() {
   [ -x "$binary" ] || { echo "no server binary at $binary" >&2; exit 2; }
 }
 
+# Stops a child of this script: SIGTERM, then SIGKILL if it is still there
+# after 10 s (a server draining its connections must not hold the script).
+stop_child() {  # pid
+  kill "$1" 2> /dev/null || return 0
+  for _ in $(seq 100); do
+    kill -0 "$1" 2> /dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2> /dev/null || true
+  wait "$1" 2> /dev/null || true
+}
+
 # The exit trap: stops the loads, the server and nginx that are still
 # running (pids in loads, server, nginx) and removes the temporary folder.
 cleanup() {
   for pid in ${loads:-} ${server:-} ${nginx:-}; do
-    kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+    stop_child "$pid"
   done
   rm -rf "$tmp"
 }

@@ -13,8 +13,8 @@
 #
 #   bench/http/streaming.sh [--quick] [seconds]      (default 10: b runs 2x that)
 #
-# --quick: 10 MB and 20 MB files, 50 idle clients, 5 s holds (a check of the
-# script, not figures). Sizes and counts: ZEL_BENCH_LARGE_MB (100),
+# --quick: 10 MB and 20 MB files, 50 idle clients, 5 s holds and runs (a check
+# of the script, not figures). Sizes and counts: ZEL_BENCH_LARGE_MB (100),
 # ZEL_BENCH_HUGE_MB (200), ZEL_BENCH_IDLE_CLIENTS (1000), ZEL_BENCH_DOWNLOADS
 # (50), ZEL_BENCH_HOLD (10 s), ZEL_BENCH_CAP_MB (2048: the memory cap).
 # ZEL_BINARY=path uses that server instead of building build/zel.
@@ -25,13 +25,14 @@ if [ "${1:-}" = --quick ]; then
   quick=1
   shift
 fi
-seconds="${1:-10}"
 if [ "$quick" = 1 ]; then
+  seconds="${1:-5}"
   large_mb="${ZEL_BENCH_LARGE_MB:-10}"
   huge_mb="${ZEL_BENCH_HUGE_MB:-20}"
   idle_clients="${ZEL_BENCH_IDLE_CLIENTS:-50}"
   hold="${ZEL_BENCH_HOLD:-5}"
 else
+  seconds="${1:-10}"
   large_mb="${ZEL_BENCH_LARGE_MB:-100}"
   huge_mb="${ZEL_BENCH_HUGE_MB:-200}"
   idle_clients="${ZEL_BENCH_IDLE_CLIENTS:-1000}"
@@ -92,8 +93,7 @@ start_server() {
 stop_server() {  # phase
   local status=0
   if kill -0 "$server" 2> /dev/null; then
-    kill "$server"
-    wait "$server" 2> /dev/null || true
+    stop_child "$server"
   else
     wait "$server" 2> /dev/null || status=$?
     echo "$status" > "$tmp/results/$1.server-exit"
