@@ -102,8 +102,23 @@ stop_server() {  # phase
 }
 # Every client and wrk runs as a background job whose pid is the program's
 # own (the cleanup stops it, should the script stop), added to loads; then
-# wait_loads waits for them all.
-wait_loads() {
+# wait_loads waits for them all. Given the server's pid, it stops them as soon
+# as the server has stopped (the memory watch kills it): wrk would go on
+# counting refused connections until its time is up.
+running() {  # pid: not ended, nor ended and waiting to be collected
+  local state
+  state=$(ps -o stat= -p "$1" 2> /dev/null) && [[ $state != Z* ]]
+}
+wait_loads() {  # [server pid]
+  local pid any=1
+  while [ -n "${1:-}" ] && [ "$any" = 1 ]; do
+    any=0
+    for pid in $loads; do running "$pid" && any=1; done
+    if [ "$any" = 1 ] && ! running "$1"; then
+      for pid in $loads; do stop_child "$pid"; done
+    fi
+    sleep 0.2
+  done
   for pid in $loads; do wait "$pid" || true; done
   loads=""
 }
@@ -142,17 +157,17 @@ start_server
 client memory "$server" idle --port "$port" --path /static/large.bin \
   --clients "$idle_clients" --hold "$hold" --interval 0.5 --open-seconds 60 --timeout 10 \
   --receive-buffer 65536
-wait_loads
+wait_loads "$server"
 stop_server memory
 
 b_seconds=$((2 * seconds))
-latency_phase() {  # name pid url port
+latency_phase() {  # name pid url port [server pid]
   wrk_load "$1-downloads" "$b_seconds" 2 "$downloads" "$3/huge.bin"
   wrk_load "$1-gzip" "$b_seconds" 1 "$gzip_clients" "$3/large.txt" \
     -H "Accept-Encoding: gzip"
   client "$1-probe" "$2" probe --port "$4" --path /static/small.html \
     --interval "$probe_interval" --seconds "$b_seconds" --timeout 10 --expect "$(size small.html)"
-  wait_loads
+  wait_loads "${5:-}"
 }
 echo "b. latency: small.html every ${probe_interval}s for ${b_seconds}s beside $downloads" \
   "downloads and $gzip_clients gzip clients, the server then nginx" >&2
@@ -161,7 +176,7 @@ start_server
 curl -s -o /dev/null -H "Accept-Encoding: gzip" --max-time 60 \
   -w '%{http_code} %header{content-encoding} %{size_download}\n' "$zel_url/large.txt" \
   > "$tmp/results/gzip-answer.txt" || true
-latency_phase latency "$server" "$zel_url" "$port"
+latency_phase latency "$server" "$zel_url" "$port" "$server"
 stop_server latency
 # nginx's master stands for it in the watch: only the server is ever cut short.
 latency_phase nginx-latency "$nginx" "$nginx_url" "$nginx_port"
@@ -170,7 +185,7 @@ echo "c. downloads: $downloads clients fetch huge.bin at once" >&2
 start_server
 client downloads "$server" download --port "$port" --path /static/huge.bin \
   --clients "$downloads" --expect "$(size huge.bin)" --timeout $((60 + downloads * huge_mb / 100))
-wait_loads
+wait_loads "$server"
 stop_server downloads
 
 echo "d. throughput: $throughput_connections connections fetch large.bin for ${seconds}s," \
@@ -178,7 +193,7 @@ echo "d. throughput: $throughput_connections connections fetch large.bin for ${s
 start_server
 wrk_load throughput "$seconds" 2 "$throughput_connections" "$zel_url/large.bin"
 client throughput-watch "$server" watch --seconds "$seconds"
-wait_loads
+wait_loads "$server"
 stop_server throughput
 wrk_load nginx-throughput "$seconds" 2 "$throughput_connections" "$nginx_url/large.bin"
 wait_loads
