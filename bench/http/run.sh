@@ -6,91 +6,39 @@
 # Loopback only; every run is bounded by wrk's duration.
 #
 #   bench/http/run.sh [seconds] [memory-seconds]      (defaults 10 and 60; 0 skips memory)
+#   ZEL_BINARY=path bench/http/run.sh                 (that server; nothing built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-10}"
 memory_seconds="${2:-60}"
 
-"$root/scripts/install.sh"
 "$root/bench/install.sh"
-"$root/scripts/build.sh" release > /dev/null
+source "$root/bench/http/common.sh"
+choose_binary
 
 tmp="$(mktemp -d)"
 server=""
 nginx=""
-cleanup() {
-  for pid in $server $nginx; do
-    kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
-  done
-  rm -rf "$tmp"
-}
 trap cleanup EXIT
 
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-port=$(free_port)
-nginx_port=$(free_port)
-while [ "$nginx_port" = "$port" ]; do nginx_port=$(free_port); done
+choose_ports
 
 site="$tmp/site"
 mkdir -p "$site/Public" "$site/Pages" "$site/HTML"
 python3 "$root/bench/http/make_site.py" "$site" "$port"
+write_nginx_conf "$tmp/nginx" "$nginx_port" "$site/Public"
 
-# nginx as a user could run it: everything it writes stays in the temp
-# folder. No open_file_cache: like the server, it opens the file for every
-# request. As root its workers would drop to a user that cannot read the
-# temp folder.
-mkdir -p "$tmp/nginx"
-user=""
-[ "$(id -u)" -eq 0 ] && user="user root;"
-cat > "$tmp/nginx/nginx.conf" << EOF
-daemon off;
-$user
-worker_processes 2;
-pid $tmp/nginx/nginx.pid;
-error_log $tmp/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  types { text/html html; }
-  default_type application/octet-stream;
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000000;
-  client_body_temp_path $tmp/nginx/body;
-  proxy_temp_path $tmp/nginx/proxy;
-  fastcgi_temp_path $tmp/nginx/fastcgi;
-  uwsgi_temp_path $tmp/nginx/uwsgi;
-  scgi_temp_path $tmp/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    location /static/ { alias $site/Public/; }
-  }
-}
-EOF
-
-(cd "$site" && exec "$root/build/zel" > /dev/null 2>&1) &
+(cd "$site" && exec "$binary" > /dev/null 2>&1) &
 server=$!
-nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
-"$nginx_bin" -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" -e "$tmp/nginx/error.log" &
-nginx=$!
+start_nginx "$tmp/nginx"
 
 static="http://127.0.0.1:$port/static/page.html"
 page="http://127.0.0.1:$port/page.n.md"
 nginx_static="http://127.0.0.1:$nginx_port/static/page.html"
 
 # Both servers answer within 5 s, and every address answers 200.
-for url in "$static" "$nginx_static"; do
-  for _ in $(seq 100); do
-    curl -s -o /dev/null --max-time 1 "$url" && break
-    sleep 0.05
-  done
-done
 for url in "$static" "$page" "$nginx_static"; do
-  code=$(curl -s -o /dev/null --max-time 5 -w '%{http_code}' "$url" || true)
-  if [ "$code" != 200 ]; then
-    echo "$url answers $code, not 200" >&2
+  if ! answers_200 "$url"; then
     cat "$tmp/nginx/error.log" >&2 2> /dev/null || true
     exit 1
   fi
