@@ -1,0 +1,66 @@
+#include "web/file_answers.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "config/mime.hpp"
+#include "core/zel_model.hpp"
+
+namespace zel::web {
+
+namespace {
+
+// A validator for a file from its identity: "inode-size-modified-changed".
+std::string FileTag(const config::FileIdentity& file) {
+  std::string tag = "\"";
+  char digits[20];
+  for (const std::uint64_t part :
+       {static_cast<std::uint64_t>(file.inode), static_cast<std::uint64_t>(file.size),
+        static_cast<std::uint64_t>(file.modified_ns),
+        static_cast<std::uint64_t>(file.changed_ns)}) {
+    if (tag.size() > 1) tag += '-';
+    tag.append(digits, std::to_chars(digits, digits + sizeof digits, part, 16).ptr);
+  }
+  tag += '"';
+  return tag;
+}
+
+}  // namespace
+
+bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file) {
+  if (!zel.Settings) return false;
+  for (const std::string& path : zel.Settings->ConfigurationFiles()) {
+    const std::optional<config::FileIdentity> configuration =
+        zel.Request ? zel.Request->StatPath(path, true) : config::StatFile(path);
+    if (configuration && configuration->SameFile(file)) return true;
+  }
+  return false;
+}
+
+void AnswerFile(FileContents& files, const std::string& full, util::Dictionary& response) {
+  const std::string mime = config::GetMime(full);
+  // The file and its date from one open, so the validators always describe
+  // the content sent.
+  const std::optional<KeptFile> file = files.Read(full);
+  response.insert_or_assign("ok", true);
+  response.insert_or_assign("mime", mime);
+  // Lets the HTTP layer answer validators and ranges for this file; an
+  // earlier route's file no longer counts.
+  response.erase("modified");
+  response.erase("file_tag");
+  if (file) {
+    response.insert_or_assign("modified", std::int64_t{file->identity.modified_ns / 1'000'000'000});
+    // A settled file's identity names its content, so the validator need
+    // not be computed from every byte.
+    if (config::Settled(file->identity, std::chrono::system_clock::now())) {
+      response.insert_or_assign("file_tag", FileTag(file->identity));
+    }
+  }
+  // Bytes for every type, text too: the HTTP layer sends either alike, and
+  // Bytes can be shared with the kept file instead of copied for each answer.
+  response.insert_or_assign("response", util::Value(file ? file->content : nullptr));
+}
+
+}  // namespace zel::web
