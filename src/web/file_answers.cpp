@@ -7,6 +7,7 @@
 
 #include "config/mime.hpp"
 #include "core/zel_model.hpp"
+#include "web/response.hpp"
 
 namespace zel::web {
 
@@ -44,23 +45,24 @@ void AnswerFile(FileContents& files, const std::string& full, util::Dictionary& 
   // The file and its date from one open, so the validators always describe
   // the content sent.
   const std::optional<KeptFile> file = files.Read(full);
-  response.insert_or_assign("ok", true);
-  response.insert_or_assign("mime", mime);
+  response.insert_or_assign(kOkKey, true);
+  response.insert_or_assign(kMimeKey, mime);
   // Lets the HTTP layer answer validators and ranges for this file; an
   // earlier route's file no longer counts.
-  response.erase("modified");
-  response.erase("file_tag");
+  response.erase(kModifiedKey);
+  response.erase(kFileTagKey);
   if (file) {
-    response.insert_or_assign("modified", std::int64_t{file->identity.modified_ns / 1'000'000'000});
+    response.insert_or_assign(kModifiedKey,
+                              std::int64_t{file->identity.modified_ns / 1'000'000'000});
     // A settled file's identity names its content, so the validator need
     // not be computed from every byte.
     if (config::Settled(file->identity, std::chrono::system_clock::now())) {
-      response.insert_or_assign("file_tag", FileTag(file->identity));
+      response.insert_or_assign(kFileTagKey, FileTag(file->identity));
     }
   }
   // Bytes for every type, text too: the HTTP layer sends either alike, and
   // Bytes can be shared with the kept file instead of copied for each answer.
-  response.insert_or_assign("response", util::Value(file ? file->content : nullptr));
+  response.insert_or_assign(kResponseKey, util::Value(file ? file->content : nullptr));
 }
 
 }  // namespace zel::web

@@ -6,6 +6,7 @@
 
 #include "util/lookup.hpp"
 #include "util/text_form.hpp"
+#include "web/response.hpp"
 #include "web/routes_manager.hpp"
 
 namespace zel::web {
@@ -54,12 +55,12 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
   util::AppendInDictionary(page, converted->variables, true);
 
   const auto charset = page.find("charset");
-  response.erase("modified");
-  response.erase("file_tag");
-  response.insert_or_assign("ok", true);
+  response.erase(kModifiedKey);
+  response.erase(kFileTagKey);
+  response.insert_or_assign(kOkKey, true);
   response.insert_or_assign(
-      "mime", "text/html;charset=" +
-                  (charset == page.end() ? std::string() : util::ToString(charset->second)));
+      kMimeKey, "text/html;charset=" +
+                    (charset == page.end() ? std::string() : util::ToString(charset->second)));
   const util::Value page_variables(std::move(page));
   // The template as the path driver would load it (the place found is
   // absolute), kept like any served file while it stays as it is.
@@ -74,7 +75,7 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
     last = std::make_shared<const util::Bytes>(util::Bytes{std::move(made)});
     made_pages_.Keep(full, last, size);
   }
-  response.insert_or_assign("response", util::Value(std::move(last)));
+  response.insert_or_assign(kResponseKey, util::Value(std::move(last)));
 }
 
 }  // namespace zel::web

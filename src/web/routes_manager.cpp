@@ -204,11 +204,11 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
     } else {
       code = 500;
     }
-    response.insert_or_assign("code", code);
-    if (route.Options && TakesOptions(code)) response.insert_or_assign("options", *route.Options);
+    response.insert_or_assign(kCodeKey, code);
+    if (route.Options && TakesOptions(code)) response.insert_or_assign(kOptionsKey, *route.Options);
   }
   // An accepted domain whose URL no route matched is not found, not 502.
-  response.insert_or_assign("code", code);
+  response.insert_or_assign(kCodeKey, code);
   if (code == 404 && !not_found.empty()) {
     // The application's own not-found page, still with status 404.
     const Located page = Locate(not_found, &paths, true);
