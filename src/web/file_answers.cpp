@@ -40,17 +40,26 @@ bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& 
   return false;
 }
 
-void AnswerFile(FileContents& files, const std::string& full, util::Dictionary& response) {
-  const std::string mime = config::GetMime(full);
-  // The file and its date from one open, so the validators always describe
-  // the content sent.
-  const std::optional<KeptFile> file = files.Read(full);
+void AnswerFile(FileContents& files, const std::string& full, const config::FileIdentity& identity,
+                util::Dictionary& response) {
   response.insert_or_assign(kOkKey, true);
-  response.insert_or_assign(kMimeKey, mime);
+  response.insert_or_assign(kMimeKey, config::GetMime(full));
   // Lets the HTTP layer answer validators and ranges for this file; an
   // earlier route's file no longer counts.
   response.erase(kModifiedKey);
   response.erase(kFileTagKey);
+  response.erase(kFileKey);
+  if (identity.regular && static_cast<std::uint64_t>(identity.size) > FileContents::kMaxFileBytes) {
+    // Too large to hold for every answer waiting on a slow client: the HTTP
+    // layer sends it from the disk, with the size, date and validator of
+    // the file it opens.
+    response.erase(kResponseKey);
+    response.insert_or_assign(kFileKey, full);
+    return;
+  }
+  // The file and its date from one open, so the validators always describe
+  // the content sent.
+  const std::optional<KeptFile> file = files.Read(full);
   if (file) {
     response.insert_or_assign(kModifiedKey,
                               std::int64_t{file->identity.modified_ns / 1'000'000'000});

@@ -3,7 +3,7 @@
 // layer answers conditional and ranged requests. Files read as settings or
 // secrets are never answered, under whatever name they are reached.
 //
-//   if (!IsConfigurationFile(zel, *identity)) AnswerFile(files, full, response);
+//   if (!IsConfigurationFile(zel, identity)) AnswerFile(files, full, identity, response);
 //
 // Safe on many request threads at once.
 #pragma once
@@ -24,8 +24,11 @@ namespace zel::web {
 // secrets.
 bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file);
 
-// Writes the answer of the file at full into response, in place of what an
-// earlier route answered.
-void AnswerFile(FileContents& files, const std::string& full, util::Dictionary& response);
+// Writes the answer of the file at full (identity: as it was found) into
+// response, in place of what an earlier route answered. A regular file
+// larger than FileContents::kMaxFileBytes is not read: the answer names it
+// under "file" instead of holding it under "response", with no validators.
+void AnswerFile(FileContents& files, const std::string& full, const config::FileIdentity& identity,
+                util::Dictionary& response);
 
 }  // namespace zel::web

@@ -57,6 +57,7 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
   const auto charset = page.find("charset");
   response.erase(kModifiedKey);
   response.erase(kFileTagKey);
+  response.erase(kFileKey);
   response.insert_or_assign(kOkKey, true);
   response.insert_or_assign(
       kMimeKey, "text/html;charset=" +

@@ -247,7 +247,7 @@ void RoutesManager::ServeFound(const Located& found, const util::Dictionary& var
                                util::Dictionary& response) const {
   const std::string& full = found.full;
   if (!full.ends_with(".md")) {
-    AnswerFile(*files_, full, response);
+    AnswerFile(*files_, full, *found.identity, response);
     return;
   }
   Located page_template = Locate(nuvel_html_file, &paths, true);
