@@ -1,18 +1,20 @@
 // The answer of a file that a route found: its type, its content kept in
 // memory while it stays as it is, and the validators with which the HTTP
-// layer answers conditional and ranged requests. Files read as settings or
+// layer answers conditional and ranged requests; a status that tells the
+// fault when the file exists but cannot be read. Files read as settings or
 // secrets are never answered, under whatever name they are reached.
 //
-//   if (!IsConfigurationFile(zel, identity)) AnswerFile(files, full, identity, response);
+//   if (!IsConfigurationFile(zel, identity)) {
+//     code = AnswerFile(files, full, identity, response);
+//   }
 //
 // Safe on many request threads at once.
 #pragma once
 
 #include <string>
 
-#include "config/file_system.hpp"
+#include "core/file_identity.hpp"
 #include "util/value.hpp"
-#include "web/file_contents.hpp"
 
 namespace zel::core {
 struct ZelModel;
@@ -20,15 +22,26 @@ struct ZelModel;
 
 namespace zel::web {
 
+class FileContents;
+
+// The status for a file that exists but could not be opened or read, by
+// its errno: 404 when it went meanwhile (ENOENT, ENOTDIR, ELOOP,
+// ENAMETOOLONG), 503 when the machine ran short (EMFILE, ENFILE, ENOMEM,
+// ENOBUFS, EAGAIN), 500 for anything else.
+int FileErrorStatus(int error);
+
 // Whether file is one of the files the settings manager read as settings or
 // secrets.
-bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file);
+bool IsConfigurationFile(const core::ZelModel& zel, const core::FileIdentity& file);
 
 // Writes the answer of the file at full (identity: as it was found) into
-// response, in place of what an earlier route answered. A regular file
-// larger than FileContents::kMaxFileBytes is not read: the answer names it
-// under "file" instead of holding it under "response", with no validators.
-void AnswerFile(FileContents& files, const std::string& full, const config::FileIdentity& identity,
-                util::Dictionary& response);
+// response, in place of what an earlier route answered, and gives its
+// status. A regular file larger than FileContents::kMaxFileBytes is not
+// read: "file" names it in place of "response", with no validators (200).
+// A regular file that cannot be read leaves "ok" false and neither type nor
+// body (FileErrorStatus). Anything else that cannot be read (a FIFO, a
+// device) is answered empty (200).
+int AnswerFile(FileContents& files, const std::string& full, const core::FileIdentity& identity,
+               util::Dictionary& response);
 
 }  // namespace zel::web

@@ -196,8 +196,9 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
       const auto path = variables.find("path");
       if (path == variables.end() || path->second.get_if<std::string>() == nullptr) {
         code = 501;
-      } else if (ServePath(route, variables, request, settings, paths, response)) {
-        code = 200;
+      } else if (const std::optional<int> status =
+                     ServePath(route, variables, request, settings, paths, response)) {
+        code = *status;
       }
     } else if (route.Type == kViewRoute) {
       code = 503;
@@ -210,7 +211,8 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   // An accepted domain whose URL no route matched is not found, not 502.
   response.insert_or_assign(kCodeKey, code);
   if (code == 404 && !not_found.empty()) {
-    // The application's own not-found page, still with status 404.
+    // The application's own not-found page, still with status 404: should
+    // the page itself fail to read, the answer stays a bare 404.
     const Located page = Locate(not_found, &paths, true);
     if (page.identity && !IsConfigurationFile(zel, *page.identity)) {
       ServeFound(page, {}, request, settings, paths, response);
@@ -219,13 +221,15 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   return {std::move(response), true};
 }
 
-bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& variables,
-                              const core::RequestModelInterface& request,
-                              const util::Dictionary& settings, const util::Strings& paths,
-                              util::Dictionary& response) const {
-  if (!zel.Request) return false;
+std::optional<int> RoutesManager::ServePath(const RoutesModel& route,
+                                            const util::Dictionary& variables,
+                                            const core::RequestModelInterface& request,
+                                            const util::Dictionary& settings,
+                                            const util::Strings& paths,
+                                            util::Dictionary& response) const {
+  if (!zel.Request) return std::nullopt;
   const std::string& path = *variables.at("path").get_if<std::string>();
-  if (HasParentSegment(path)) return false;
+  if (HasParentSegment(path)) return std::nullopt;
   const std::string slash = zel.Request->GetSlash();
   const std::string base = route.Path + slash + path;
   Located found = Locate(base, &paths, true);
@@ -235,24 +239,20 @@ bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& 
   for (std::size_t i = 0; !found.identity && may_hold_indexes && i < indexes.size(); ++i) {
     found = Locate(base + slash + indexes[i], &paths, true);
   }
-  if (!found.identity || IsConfigurationFile(zel, *found.identity)) return false;
-
-  ServeFound(found, variables, request, settings, paths, response);
-  return true;
+  if (!found.identity || IsConfigurationFile(zel, *found.identity)) return std::nullopt;
+  return ServeFound(found, variables, request, settings, paths, response);
 }
 
-void RoutesManager::ServeFound(const Located& found, const util::Dictionary& variables,
-                               const core::RequestModelInterface& request,
-                               const util::Dictionary& settings, const util::Strings& paths,
-                               util::Dictionary& response) const {
+int RoutesManager::ServeFound(const Located& found, const util::Dictionary& variables,
+                              const core::RequestModelInterface& request,
+                              const util::Dictionary& settings, const util::Strings& paths,
+                              util::Dictionary& response) const {
   const std::string& full = found.full;
-  if (!full.ends_with(".md")) {
-    AnswerFile(*files_, full, *found.identity, response);
-    return;
-  }
+  if (!full.ends_with(".md")) return AnswerFile(*files_, full, *found.identity, response);
   Located page_template = Locate(nuvel_html_file, &paths, true);
   if (!page_template.identity) page_template = Locate(default_nuvel_html, &paths, true);
   pages_->Answer(*this, full, page_template.full, variables, request.Domain(), settings, response);
+  return 200;
 }
 
 }  // namespace zel::web

@@ -67,13 +67,15 @@ class RoutesManager final : public core::RoutesInterface {
   // refreshed: the lookups were refreshed as the request began.
   Located Locate(const std::string& subpath, const util::Strings* roots, bool refreshed) const;
 
-  bool ServePath(const RoutesModel& route, const util::Dictionary& variables,
+  // The status of what a path route found; none when it found nothing.
+  std::optional<int> ServePath(const RoutesModel& route, const util::Dictionary& variables,
+                               const core::RequestModelInterface& request,
+                               const util::Dictionary& settings, const util::Strings& paths,
+                               util::Dictionary& response) const;
+  // A file found for a request, a page when its name ends in ".md": its status.
+  int ServeFound(const Located& found, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
                  const util::Strings& paths, util::Dictionary& response) const;
-  // A file found for a request: a page when its name ends in ".md".
-  void ServeFound(const Located& found, const util::Dictionary& variables,
-                  const core::RequestModelInterface& request, const util::Dictionary& settings,
-                  const util::Strings& paths, util::Dictionary& response) const;
 
   // Served files and page templates, kept while they stay as they are.
   std::shared_ptr<FileContents> files_;
