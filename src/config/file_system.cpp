@@ -82,19 +82,26 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   return std::move(file->content);
 }
 
-std::optional<FileContent> ReadFileContent(std::string_view path) {
+std::optional<FileContent> ReadFileContent(std::string_view path, int* error,
+                                           std::size_t max_bytes) {
+  // Why there is no content, as it was when the failing step returned: the
+  // close that follows may change errno.
+  const auto fail = [error](int why, int descriptor) -> std::optional<FileContent> {
+    if (descriptor >= 0) ::close(descriptor);
+    if (error != nullptr) *error = why;
+    return std::nullopt;
+  };
   const std::string name(path);
   // Only regular files are read: a FIFO would hold the request's thread
   // until some writer came, a device such as /dev/zero would never end.
   // O_NONBLOCK keeps the open of a FIFO from waiting; a regular file reads
   // as usual with it.
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return std::nullopt;
+  if (descriptor < 0) return fail(errno, -1);
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(descriptor);
-    return std::nullopt;
-  }
+  if (::fstat(descriptor, &info) != 0) return fail(errno, descriptor);
+  if (!S_ISREG(info.st_mode)) return fail(0, descriptor);
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return fail(EFBIG, descriptor);
   std::string content;
   // Read straight into a string of the file's size, and no further: the
   // content is then the one its identity describes. A file that shows no
@@ -102,7 +109,6 @@ std::optional<FileContent> ReadFileContent(std::string_view path) {
   const bool sized = info.st_size > 0;
   if (sized) content.resize(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
-  bool failed = false;
   while (true) {
     if (sized && filled == content.size()) break;
     if (filled == content.size()) {
@@ -110,25 +116,20 @@ std::optional<FileContent> ReadFileContent(std::string_view path) {
       char probe[4096];
       const ssize_t extra = ::read(descriptor, probe, sizeof probe);
       if (extra < 0 && errno == EINTR) continue;
-      if (extra <= 0) {
-        // A directory opens but fails its first read; a half-read file is no file.
-        failed = extra < 0;
-        break;
-      }
+      // A directory opens but fails its first read; a half-read file is no file.
+      if (extra < 0) return fail(errno, descriptor);
+      if (extra == 0) break;
       content.append(probe, static_cast<std::size_t>(extra));
       filled = content.size();
       continue;
     }
     const ssize_t got = ::read(descriptor, content.data() + filled, content.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      failed = got < 0;
-      break;
-    }
+    if (got < 0) return fail(errno, descriptor);
+    if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
   ::close(descriptor);
-  if (failed) return std::nullopt;
   content.resize(filled);
   return FileContent{std::move(content), IdentityOf(info)};
 }

@@ -1,6 +1,7 @@
 // Questions the request dispatcher and the path driver ask the file system.
-// None of them reports an error: a path that cannot be examined is simply
-// not there.
+// A path that cannot be examined is simply not there; only ReadFileContent
+// tells why a read failed, for answers that must tell a fault from a file
+// that is missing.
 //
 //   if (FileExists(path)) { auto modified = LastDateModified(path); ... }
 //
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,7 +48,11 @@ struct FileContent {
   std::string content;
   FileIdentity identity;  // of the file as it was read
 };
-// ReadWholeFile with the identity of what was read, from the same open.
-std::optional<FileContent> ReadFileContent(std::string_view path);
+// ReadWholeFile with the identity of what was read, from the same open; a
+// file larger than max_bytes is not read. When it gives none, *error (when
+// given) tells why: the errno of the step that failed (EFBIG: larger than
+// max_bytes), or 0 for a path that is no regular file.
+std::optional<FileContent> ReadFileContent(std::string_view path, int* error = nullptr,
+                                           std::size_t max_bytes = SIZE_MAX);
 
 }  // namespace zel::config

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
+#include <utility>
 
 #include "config/file_system.hpp"
 #include "util/patterns.hpp"
@@ -36,27 +37,11 @@ MimeTable BuiltInTable() {
   };
 }
 
-// Built on first use and immutable afterwards; C++ makes the first use
-// thread-safe.
-const MimeTable& BaseTable() {
-  static const MimeTable table = [] {
-    MimeTable merged = BuiltInTable();
-    if (std::optional<std::string> text = ReadWholeFile(kSystemRegister)) {
-      for (auto& [extension, type] : ParseMimeTypes(*text)) merged[extension] = type;
-    }
-    return merged;
-  }();
-  return table;
-}
-
-struct Registrations {
-  std::shared_mutex mutex;
-  MimeTable types;
-};
-
-Registrations& RegisteredTypes() {
-  static Registrations registrations;
-  return registrations;
+// The types of every file served, over the system's register.
+MimeTypes& SystemTypes() {
+  static MimeTypes types(std::string(kSystemRegister),
+                         [] { return std::chrono::steady_clock::now(); });
+  return types;
 }
 
 // The table entry for "." + extension; the key fits the string's own room
@@ -95,26 +80,55 @@ std::optional<std::string_view> MimeExtension(std::string_view path) {
 }
 
 std::string GetMime(std::string_view path) {
+  return SystemTypes().Get(path);
+}
+
+void RegisterMime(std::string_view extension, std::string_view type) {
+  SystemTypes().Register(extension, type);
+}
+
+MimeTypes::MimeTypes(std::string register_path, Clock clock)
+    : register_path_(std::move(register_path)), clock_(std::move(clock)), base_(BuiltInTable()) {}
+
+std::string MimeTypes::Get(std::string_view path) {
   const std::optional<std::string_view> extension = MimeExtension(path);
   if (!extension) return std::string(kUnknownType);
+  // Once the register was read, this one load is all its reading costs.
+  if (!register_read_.load(std::memory_order_acquire)) ReadRegisterWhenDue();
   const bool has_upper = std::any_of(extension->begin(), extension->end(),
                                      [](char c) { return c >= 'A' && c <= 'Z'; });
-  const MimeTable& base = BaseTable();
-  Registrations& registrations = RegisteredTypes();
-  std::shared_lock lock(registrations.mutex);
+  std::shared_lock lock(tables_);
   // As written first, then in lower case (when that is another text).
   for (const bool lower : {false, true}) {
     if (lower && !has_upper) break;
-    if (const std::string* type = Find(registrations.types, *extension, lower)) return *type;
-    if (const std::string* type = Find(base, *extension, lower)) return *type;
+    if (const std::string* type = Find(registered_, *extension, lower)) return *type;
+    if (const std::string* type = Find(base_, *extension, lower)) return *type;
   }
   return std::string(kUnknownType);
 }
 
-void RegisterMime(std::string_view extension, std::string_view type) {
-  Registrations& registrations = RegisteredTypes();
-  std::unique_lock lock(registrations.mutex);
-  registrations.types.insert_or_assign(std::string(extension), std::string(type));
+void MimeTypes::Register(std::string_view extension, std::string_view type) {
+  std::unique_lock lock(tables_);
+  registered_.insert_or_assign(std::string(extension), std::string(type));
+}
+
+void MimeTypes::ReadRegisterWhenDue() {
+  const std::chrono::steady_clock::duration now = clock_().time_since_epoch();
+  if (now < next_attempt_.load(std::memory_order_relaxed)) return;
+  // Callers that come while the register is read wait for it, so the first
+  // answers already have its types.
+  std::lock_guard reading(reading_);
+  if (register_read_.load(std::memory_order_relaxed)) return;
+  if (now < next_attempt_.load(std::memory_order_relaxed)) return;
+  std::optional<std::string> text = ReadWholeFile(register_path_);
+  if (!text) {
+    next_attempt_.store(now + kMimeRegisterRetry, std::memory_order_relaxed);
+    return;
+  }
+  const MimeTable entries = ParseMimeTypes(*text);
+  std::unique_lock lock(tables_);
+  for (const auto& [extension, type] : entries) base_.insert_or_assign(extension, type);
+  register_read_.store(true, std::memory_order_release);
 }
 
 MimeTable ParseMimeTypes(std::string_view text) {

@@ -6,19 +6,29 @@
 //   GetMime("dir.v2/README")      == "application/octet-stream"
 //   RegisterMime(".js", "application/javascript");
 //
-// The built-in table and the register are read once, on first use, and never
-// change; registrations are guarded, so GetMime is safe from any thread, even
-// while a registration runs.
+// The register is read on first use. Once read it never changes; a read that
+// fails is tried again on a later use, kMimeRegisterRetry after the last
+// attempt at the soonest. GetMime is safe from any thread, even while a
+// registration or a read of the register runs.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
 namespace zel::config {
 
 using MimeTable = std::map<std::string, std::string, std::less<>>;
+
+// How long a register that could not be read is left alone: its absence
+// costs no read per file served, and its return is seen soon.
+inline constexpr std::chrono::seconds kMimeRegisterRetry{5};
 
 // The type for the extension of path's last component, tried as written and
 // then in lower case; "application/octet-stream" when there is none.
@@ -33,5 +43,30 @@ void RegisterMime(std::string_view extension, std::string_view type);
 // line, "#" comments; later lines win. A "text/" type without parameters gets
 // "; charset=utf-8", as the built-in text types have.
 MimeTable ParseMimeTypes(std::string_view text);
+
+// The table behind GetMime, over the register at register_path, with the
+// clock that times the retries of its reading.
+class MimeTypes {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  MimeTypes(std::string register_path, Clock clock);
+
+  std::string Get(std::string_view path);
+  void Register(std::string_view extension, std::string_view type);
+
+ private:
+  void ReadRegisterWhenDue();
+
+  const std::string register_path_;
+  const Clock clock_;
+  std::atomic<bool> register_read_{false};
+  std::mutex reading_;  // one reader of the register at a time
+  // On the clock, since its epoch: while the register is missing, uses
+  // before it neither read nor wait for one another.
+  std::atomic<std::chrono::steady_clock::duration> next_attempt_{};
+  std::shared_mutex tables_;
+  MimeTable base_;        // built in, then the register's entries
+  MimeTable registered_;  // RegisterMime's, over base_
+};
 
 }  // namespace zel::config

@@ -5,12 +5,16 @@
 
 namespace zel::web {
 
-std::optional<KeptFile> FileContents::Read(const std::string& path) {
+std::optional<KeptFile> FileContents::Read(const std::string& path, int* error,
+                                           std::size_t max_bytes) {
   if (const std::shared_ptr<const KeptFile> kept = kept_.Find(path)) {
-    if (config::StatFile(path) == kept->identity) return *kept;
+    if (config::StatFile(path) == kept->identity &&
+        static_cast<std::uint64_t>(kept->identity.size) <= max_bytes) {
+      return *kept;
+    }
   }
   const auto started = std::chrono::system_clock::now();
-  std::optional<config::FileContent> file = config::ReadFileContent(path);
+  std::optional<config::FileContent> file = config::ReadFileContent(path, error, max_bytes);
   if (!file) return std::nullopt;
   const std::size_t size = file->content.size();
   KeptFile read{std::make_shared<const util::Bytes>(util::Bytes{std::move(file->content)}),

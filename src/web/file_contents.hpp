@@ -11,6 +11,8 @@
 // Safe on many request threads at once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,11 +31,12 @@ struct KeptFile {
 class FileContents {
  public:
   static constexpr std::size_t kMaxFiles = 4096;
-  static constexpr std::size_t kMaxFileBytes = 1u << 20;  // larger files are read each time
+  static constexpr std::size_t kMaxFileBytes = 1u << 20;  // larger files are never kept
   static constexpr std::size_t kMaxBytes = 32u << 20;
 
-  // What config::ReadFileContent(path) gives now.
-  std::optional<KeptFile> Read(const std::string& path);
+  // What config::ReadFileContent(path, error, max_bytes) gives now.
+  std::optional<KeptFile> Read(const std::string& path, int* error = nullptr,
+                               std::size_t max_bytes = SIZE_MAX);
 
  private:
   KeptEntries<KeptFile> kept_{kMaxFiles, kMaxBytes};

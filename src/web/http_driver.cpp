@@ -29,7 +29,7 @@ int TruncatedPort(double number) {
 }  // namespace
 
 void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
-  if (const auto body = response.find("response"); body != response.end()) {
+  if (const auto body = response.find(kResponseKey); body != response.end()) {
     util::Value value = std::move(body->second);
     if (std::string* text = value.take_if<std::string>()) {
       writer.SetBody(std::move(*text));
@@ -38,26 +38,26 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
       writer.ShareBody(std::shared_ptr<const std::string>(bytes, &bytes->data));
     }
   }
-  const auto mime = response.find("mime");
+  const auto mime = response.find(kMimeKey);
   const std::string* mime_text =
       mime == response.end() ? nullptr : mime->second.get_if<std::string>();
   writer.SetHeader("Content-Type", mime_text ? *mime_text : "");
-  if (const auto options = response.find("options"); options != response.end()) {
+  if (const auto options = response.find(kOptionsKey); options != response.end()) {
     if (const auto* headers = options->second.get_if<util::Dictionary>()) {
       for (const auto& [name, value] : *headers) {
         writer.SetHeader(CanonicalHeaderName(name), util::ToString(value));
       }
     }
   }
-  if (const auto modified = response.find("modified"); modified != response.end()) {
+  if (const auto modified = response.find(kModifiedKey); modified != response.end()) {
     if (const auto* seconds = modified->second.get_if<std::int64_t>()) {
       writer.SetFileModified(*seconds);
     }
   }
-  if (const auto tag = response.find("file_tag"); tag != response.end()) {
+  if (const auto tag = response.find(kFileTagKey); tag != response.end()) {
     if (const auto* text = tag->second.get_if<std::string>()) writer.SetFileTag(*text);
   }
-  const auto code = response.find("code");
+  const auto code = response.find(kCodeKey);
   const std::int64_t* status =
       code == response.end() ? nullptr : code->second.get_if<std::int64_t>();
   writer.WriteHeader(status ? static_cast<int>(*status) : 502);

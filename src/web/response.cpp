@@ -5,7 +5,7 @@
 namespace zel::web {
 
 util::Dictionary GetDefaultHTTPResponse() {
-  return util::Dictionary{{"ok", false}, {"code", std::int64_t{502}}};
+  return util::Dictionary{{kOkKey, false}, {kCodeKey, std::int64_t{502}}};
 }
 
 }  // namespace zel::web

@@ -3,19 +3,15 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cstdint>
-#include <ctime>
 
 #include "config/file_system.hpp"
-#include "config/mime.hpp"
 #include "diag/debug.hpp"
 #include "util/lookup.hpp"
 #include "util/patterns.hpp"
 #include "util/text.hpp"
 #include "util/text_form.hpp"
-#include "web/page_conversion.hpp"
+#include "web/file_answers.hpp"
 #include "web/response.hpp"
 
 namespace zel::web {
@@ -52,51 +48,14 @@ bool TakesOptions(std::int64_t code) {
   return (code >= 200 && code <= 299) || code == 301 || code == 302 || code == 304;
 }
 
-std::string EightDigitDate(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &local);
-  return text;
-}
-
-// Whether file is one of the files read as settings or secrets: those are
-// never served, under whatever name or link they are reached.
-bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file) {
-  if (!zel.Settings) return false;
-  for (const std::string& path : zel.Settings->ConfigurationFiles()) {
-    const std::optional<config::FileIdentity> configuration =
-        zel.Request ? zel.Request->StatPath(path, true) : config::StatFile(path);
-    if (configuration && configuration->SameFile(file)) return true;
-  }
-  return false;
-}
-
-// A validator for a file from its identity: "inode-size-modified-changed".
-std::string FileTag(const config::FileIdentity& file) {
-  std::string tag = "\"";
-  char digits[20];
-  for (const std::uint64_t part :
-       {static_cast<std::uint64_t>(file.inode), static_cast<std::uint64_t>(file.size),
-        static_cast<std::uint64_t>(file.modified_ns),
-        static_cast<std::uint64_t>(file.changed_ns)}) {
-    if (tag.size() > 1) tag += '-';
-    tag.append(digits, std::to_chars(digits, digits + sizeof digits, part, 16).ptr);
-  }
-  tag += '"';
-  return tag;
-}
-
 }  // namespace
 
 RoutesManager::RoutesManager(core::ZelModel zel_copy)
     : zel(std::move(zel_copy)),
       indexes(default_indexes),
       nuvel_html_file(default_nuvel_html),
-      pages_(std::make_shared<PageConverter>()),
       files_(std::make_shared<FileContents>()),
-      made_pages_(std::make_shared<KeptEntries<util::Bytes>>(FileContents::kMaxFiles,
-                                                             FileContents::kMaxBytes)) {}
+      pages_(std::make_shared<PageAnswers>(files_)) {}
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {
   auto manager = std::make_shared<RoutesManager>(zel);
@@ -237,21 +196,23 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
       const auto path = variables.find("path");
       if (path == variables.end() || path->second.get_if<std::string>() == nullptr) {
         code = 501;
-      } else if (ServePath(route, variables, request, settings, paths, response)) {
-        code = 200;
+      } else if (const std::optional<int> status =
+                     ServePath(route, variables, request, settings, paths, response)) {
+        code = *status;
       }
     } else if (route.Type == kViewRoute) {
       code = 503;
     } else {
       code = 500;
     }
-    response.insert_or_assign("code", code);
-    if (route.Options && TakesOptions(code)) response.insert_or_assign("options", *route.Options);
+    response.insert_or_assign(kCodeKey, code);
+    if (route.Options && TakesOptions(code)) response.insert_or_assign(kOptionsKey, *route.Options);
   }
   // An accepted domain whose URL no route matched is not found, not 502.
-  response.insert_or_assign("code", code);
+  response.insert_or_assign(kCodeKey, code);
   if (code == 404 && !not_found.empty()) {
-    // The application's own not-found page, still with status 404.
+    // The application's own not-found page, still with status 404: should
+    // the page itself fail to read, the answer stays a bare 404.
     const Located page = Locate(not_found, &paths, true);
     if (page.identity && !IsConfigurationFile(zel, *page.identity)) {
       ServeFound(page, {}, request, settings, paths, response);
@@ -260,13 +221,15 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   return {std::move(response), true};
 }
 
-bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& variables,
-                              const core::RequestModelInterface& request,
-                              const util::Dictionary& settings, const util::Strings& paths,
-                              util::Dictionary& response) const {
-  if (!zel.Request) return false;
+std::optional<int> RoutesManager::ServePath(const RoutesModel& route,
+                                            const util::Dictionary& variables,
+                                            const core::RequestModelInterface& request,
+                                            const util::Dictionary& settings,
+                                            const util::Strings& paths,
+                                            util::Dictionary& response) const {
+  if (!zel.Request) return std::nullopt;
   const std::string& path = *variables.at("path").get_if<std::string>();
-  if (HasParentSegment(path)) return false;
+  if (HasParentSegment(path)) return std::nullopt;
   const std::string slash = zel.Request->GetSlash();
   const std::string base = route.Path + slash + path;
   Located found = Locate(base, &paths, true);
@@ -276,96 +239,20 @@ bool RoutesManager::ServePath(const RoutesModel& route, const util::Dictionary& 
   for (std::size_t i = 0; !found.identity && may_hold_indexes && i < indexes.size(); ++i) {
     found = Locate(base + slash + indexes[i], &paths, true);
   }
-  if (!found.identity || IsConfigurationFile(zel, *found.identity)) return false;
-
-  ServeFound(found, variables, request, settings, paths, response);
-  return true;
+  if (!found.identity || IsConfigurationFile(zel, *found.identity)) return std::nullopt;
+  return ServeFound(found, variables, request, settings, paths, response);
 }
 
-void RoutesManager::ServeFound(const Located& found, const util::Dictionary& variables,
-                               const core::RequestModelInterface& request,
-                               const util::Dictionary& settings, const util::Strings& paths,
-                               util::Dictionary& response) const {
-  const std::string& full = found.full;
-  if (full.ends_with(".md")) {
-    ServePage(full, variables, request, settings, paths, response);
-    return;
-  }
-  const std::string mime = config::GetMime(full);
-  // The file and its date from one open, so the validators always describe
-  // the content sent.
-  const std::optional<KeptFile> file = files_->Read(full);
-  response.insert_or_assign("ok", true);
-  response.insert_or_assign("mime", mime);
-  // Lets the HTTP layer answer validators and ranges for this file; an
-  // earlier route's file no longer counts.
-  response.erase("modified");
-  response.erase("file_tag");
-  if (file) {
-    response.insert_or_assign("modified", std::int64_t{file->identity.modified_ns / 1'000'000'000});
-    // A settled file's identity names its content, so the validator need
-    // not be computed from every byte.
-    if (config::Settled(file->identity, std::chrono::system_clock::now())) {
-      response.insert_or_assign("file_tag", FileTag(file->identity));
-    }
-  }
-  // Bytes for every type, text too: the HTTP layer sends either alike, and
-  // Bytes can be shared with the kept file instead of copied for each answer.
-  response.insert_or_assign("response", util::Value(file ? file->content : nullptr));
-}
-
-void RoutesManager::ServePage(const std::string& full, const util::Dictionary& variables,
+int RoutesManager::ServeFound(const Located& found, const util::Dictionary& variables,
                               const core::RequestModelInterface& request,
                               const util::Dictionary& settings, const util::Strings& paths,
                               util::Dictionary& response) const {
-  const std::shared_ptr<const ConvertedPage> converted = pages_->Convert(zel, full);
-  // A document that vanished since it was found is dated today.
-  const std::time_t modified_time =
-      converted->document
-          ? static_cast<std::time_t>(converted->document->modified_ns / 1'000'000'000)
-          : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-
+  const std::string& full = found.full;
+  if (!full.ends_with(".md")) return AnswerFile(*files_, full, *found.identity, response);
   Located page_template = Locate(nuvel_html_file, &paths, true);
   if (!page_template.identity) page_template = Locate(default_nuvel_html, &paths, true);
-
-  util::Dictionary page = variables;
-  page.insert_or_assign("contents", converted->html);
-  page.insert_or_assign("version", EightDigitDate(modified_time));
-  page.insert_or_assign("request_domain", RequestDomain(request.Domain()));
-  util::AppendInDictionary(page, settings, true);
-  util::AppendInDictionary(page, converted->variables, true);
-
-  const auto charset = page.find("charset");
-  response.erase("modified");
-  response.erase("file_tag");
-  response.insert_or_assign("ok", true);
-  response.insert_or_assign(
-      "mime", "text/html;charset=" +
-                  (charset == page.end() ? std::string() : util::ToString(charset->second)));
-  const util::Value page_variables(std::move(page));
-  // The template as the path driver would load it (the place found is
-  // absolute), kept like any served file while it stays as it is.
-  const std::optional<KeptFile> template_file = files_->Read(page_template.full);
-  std::string made = StringVariables(
-      template_file ? std::string_view(template_file->content->data) : std::string_view(),
-      page_variables);
-  // As Bytes, like a file's content, so that equal pages share one copy.
-  std::shared_ptr<const util::Bytes> last = made_pages_->Find(full);
-  if (!last || last->data != made) {
-    const std::size_t size = made.size() + full.size();
-    last = std::make_shared<const util::Bytes>(util::Bytes{std::move(made)});
-    made_pages_->Keep(full, last, size);
-  }
-  response.insert_or_assign("response", util::Value(std::move(last)));
-}
-
-std::string RoutesManager::RequestDomain(const std::string& domain) const {
-  if (alternative_domains) {
-    for (const auto& [public_name, suffix] : *alternative_domains) {
-      if (domain.ends_with(*suffix.get_if<std::string>())) return public_name;
-    }
-  }
-  return public_domain;
+  pages_->Answer(*this, full, page_template.full, variables, request.Domain(), settings, response);
+  return 200;
 }
 
 }  // namespace zel::web

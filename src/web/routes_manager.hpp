@@ -1,6 +1,6 @@
 // An application's routes table: the domains it answers for, its routes in
-// order, the page template, and the dispatch of one request to a file or a
-// converted page.
+// order, the page template, and the dispatch of one request to the file or
+// the page its routes find (answered by file_answers and page_answers).
 //
 //   auto routes = NewRoutesManager(zel, definition);
 //   auto [response, done] = routes->Go(request, attributes, paths);
@@ -19,7 +19,7 @@
 #include "core/routes_interface.hpp"
 #include "core/zel_model.hpp"
 #include "web/file_contents.hpp"
-#include "web/page_conversion.hpp"
+#include "web/page_answers.hpp"
 #include "web/routes_model.hpp"
 
 namespace zel::web {
@@ -67,24 +67,19 @@ class RoutesManager final : public core::RoutesInterface {
   // refreshed: the lookups were refreshed as the request began.
   Located Locate(const std::string& subpath, const util::Strings* roots, bool refreshed) const;
 
-  bool ServePath(const RoutesModel& route, const util::Dictionary& variables,
+  // The status of what a path route found; none when it found nothing.
+  std::optional<int> ServePath(const RoutesModel& route, const util::Dictionary& variables,
+                               const core::RequestModelInterface& request,
+                               const util::Dictionary& settings, const util::Strings& paths,
+                               util::Dictionary& response) const;
+  // A file found for a request, a page when its name ends in ".md": its status.
+  int ServeFound(const Located& found, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
                  const util::Strings& paths, util::Dictionary& response) const;
-  // A file found for a request: a page when its name ends in ".md".
-  void ServeFound(const Located& found, const util::Dictionary& variables,
-                  const core::RequestModelInterface& request, const util::Dictionary& settings,
-                  const util::Strings& paths, util::Dictionary& response) const;
-  void ServePage(const std::string& full, const util::Dictionary& variables,
-                 const core::RequestModelInterface& request, const util::Dictionary& settings,
-                 const util::Strings& paths, util::Dictionary& response) const;
-  std::string RequestDomain(const std::string& domain) const;
 
-  std::shared_ptr<PageConverter> pages_;
+  // Served files and page templates, kept while they stay as they are.
   std::shared_ptr<FileContents> files_;
-  // The last page made from each document: a page that comes out the same
-  // again is sent from there, so the answers waiting for slow clients hold
-  // one copy of it instead of one each.
-  std::shared_ptr<KeptEntries<util::Bytes>> made_pages_;
+  std::shared_ptr<PageAnswers> pages_;
 };
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs);

@@ -187,8 +187,10 @@ TEST(Faults, FilesThatCannotBeRead) {
   const HTTPAnswer page = site.Request("/pipe.md");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.body, "[]");
+  // A regular file whose read fails is a fault of the server, never an
+  // empty success.
   const HTTPAnswer memory = site.Request("/mem.txt");
-  EXPECT_EQ(memory.status, 200);
+  EXPECT_EQ(memory.status, 500);
   EXPECT_EQ(memory.body, "");
   EXPECT_EQ(site.Request("/broken.txt").status, 404);
   EXPECT_EQ(site.Request("/folder.md").status, 404);

@@ -1,6 +1,12 @@
 #include "config/file_system.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <tuple>
+#include <vector>
 
 #include "config_fixture.hpp"
 
@@ -43,6 +49,26 @@ TEST_F(FileSystem, ReadWholeFileTellsEmptyFromUnreadable) {
   EXPECT_EQ(ReadWholeFile(Path("cwd")), std::nullopt);
   EXPECT_EQ(ReadWholeFile(Path("missing")), std::nullopt);
   EXPECT_EQ(ReadWholeFile("/proc/self/mem"), std::nullopt);
+}
+
+TEST_F(FileSystem, ReadFileContentTellsWhyThereIsNone) {
+  const std::string file = Write("four.txt", "four");
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  const std::vector<std::tuple<std::string, std::size_t, int>> cases = {
+      {Path("missing"), SIZE_MAX, ENOENT},
+      {file + "/below", SIZE_MAX, ENOTDIR},
+      {"/proc/self/mem", SIZE_MAX, EIO},  // the kernel refuses the read itself
+      {file, 3, EFBIG},
+      {Path("cwd"), SIZE_MAX, 0},  // no regular file
+      {Path("pipe"), SIZE_MAX, 0},
+  };
+  for (const auto& [path, max_bytes, expected] : cases) {
+    int error = -1;
+    EXPECT_FALSE(ReadFileContent(path, &error, max_bytes)) << path;
+    EXPECT_EQ(error, expected) << path;
+  }
+  // A file of exactly max_bytes still reads.
+  EXPECT_EQ(ReadFileContent(file, nullptr, 4).value_or(FileContent{}).content, "four");
 }
 
 TEST_F(FileSystem, IdentityChangesWithEveryNewStateOfAFile) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "config/file_system.hpp"
+#include "config_fixture.hpp"
 #include "util/patterns.hpp"
 
 namespace zel::config {
@@ -117,6 +120,32 @@ TEST(GetMime, ReadersSeeOneTypeOrTheOtherWhileRegistering) {
   for (std::thread& reader : readers) reader.join();
   EXPECT_FALSE(wrong);
   EXPECT_EQ(GetMime("x.zeltest"), "application/x-zel-test");
+}
+
+class MimeRegister : public test_support::ConfigFixture {};
+
+TEST_F(MimeRegister, ReadFailuresAreRetriedLaterAndASuccessfulReadIsFinal) {
+  const std::string path = Path("mime.types");
+  std::chrono::steady_clock::time_point now{};
+  MimeTypes types(path, [&now] { return now; });
+  // No register yet: the built-in table alone.
+  EXPECT_EQ(types.Get("notes.txt"), "application/octet-stream");
+  EXPECT_EQ(types.Get("site.css"), "text/css; charset=utf-8");
+
+  Write("mime.types", "text/plain txt\nimage/x-zel css\n");
+  now += kMimeRegisterRetry - std::chrono::nanoseconds(1);
+  EXPECT_EQ(types.Get("notes.txt"), "application/octet-stream");  // not tried again yet
+  now += std::chrono::nanoseconds(1);
+  EXPECT_EQ(types.Get("notes.txt"), "text/plain; charset=utf-8");
+  EXPECT_EQ(types.Get("site.CSS"), "image/x-zel");
+
+  // Read once: what becomes of the file afterwards is not seen.
+  Write("mime.types", "text/x-other txt\n");
+  now += 10 * kMimeRegisterRetry;
+  EXPECT_EQ(types.Get("notes.txt"), "text/plain; charset=utf-8");
+  std::filesystem::remove(path);
+  now += 10 * kMimeRegisterRetry;
+  EXPECT_EQ(types.Get("notes.txt"), "text/plain; charset=utf-8");
 }
 
 TEST(ParseMimeTypes, RegisterForm) {
