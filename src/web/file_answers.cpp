@@ -1,7 +1,6 @@
 #include "web/file_answers.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -9,28 +8,10 @@
 #include "config/mime.hpp"
 #include "core/zel_model.hpp"
 #include "web/file_contents.hpp"
+#include "web/http_refinements.hpp"
 #include "web/response.hpp"
 
 namespace zel::web {
-
-namespace {
-
-// A validator for a file from its identity: "inode-size-modified-changed".
-std::string FileTag(const config::FileIdentity& file) {
-  std::string tag = "\"";
-  char digits[20];
-  for (const std::uint64_t part :
-       {static_cast<std::uint64_t>(file.inode), static_cast<std::uint64_t>(file.size),
-        static_cast<std::uint64_t>(file.modified_ns),
-        static_cast<std::uint64_t>(file.changed_ns)}) {
-    if (tag.size() > 1) tag += '-';
-    tag.append(digits, std::to_chars(digits, digits + sizeof digits, part, 16).ptr);
-  }
-  tag += '"';
-  return tag;
-}
-
-}  // namespace
 
 int FileErrorStatus(int error) {
   switch (error) {

@@ -8,6 +8,8 @@
 #include "diag/debug.hpp"
 #include "util/lookup.hpp"
 #include "util/text_form.hpp"
+#include "web/file_answers.hpp"
+#include "web/http_refinements.hpp"
 #include "web/request_model.hpp"
 #include "web/response.hpp"
 
@@ -29,6 +31,24 @@ int TruncatedPort(double number) {
 }  // namespace
 
 void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
+  // A large file is named rather than read: it is opened here and sent from
+  // the disk, its date and validator taken from what was opened.
+  if (const auto file = response.find(kFileKey); file != response.end()) {
+    if (const std::string* path = file->second.get_if<std::string>()) {
+      int error = 0;
+      std::shared_ptr<FileBody> body = FileBody::Open(*path, error);
+      if (!body) {
+        // Gone or out of reach since it was found: the fault's status,
+        // never an empty body under a success.
+        writer.SetHeader("Content-Type", "");
+        writer.WriteHeader(FileErrorStatus(error));
+        return;
+      }
+      writer.SetFileModified(body->identity().modified_ns / 1'000'000'000);
+      writer.SetFileTag(FileTag(body->identity()));
+      writer.SetFileBody(std::move(body));
+    }
+  }
   if (const auto body = response.find(kResponseKey); body != response.end()) {
     util::Value value = std::move(body->second);
     if (std::string* text = value.take_if<std::string>()) {
