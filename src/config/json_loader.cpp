@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
-#include "config/file_system.hpp"
 #include "diag/debug.hpp"
 #include "util/json_reader.hpp"
 
@@ -21,6 +21,46 @@ std::string ResolvedFile(const std::string& path) {
   if (error) return fs::path(path).lexically_normal().string();
   return resolved.string();
 }
+
+// One file whose documents are being walked. Its identity (device and
+// inode) finds it under any name: links, "..", relative or absolute; the
+// resolved path stands in when the driver knows no identity for it.
+struct WalkedFile {
+  std::optional<core::FileIdentity> identity;
+  std::string path;
+  bool Is(const WalkedFile& other) const {
+    if (identity && other.identity) return identity->SameFile(*other.identity);
+    return path == other.path;
+  }
+};
+
+// The files being walked on this thread, outermost first: the one guard of
+// every configuration walk against a file that names itself.
+//
+// Walks nest through their callbacks, not only through the files they read:
+// the routes walk hands an Array to RoutesManager::Add, which starts a new
+// walk through the driver's LoadJSON for each string in it, and the
+// applications walk builds every application's routes inside its callback.
+// A stack held by one walk would not see the walk that started it, so a
+// routes file naming itself would be read for ever. This stack is therefore
+// kept per thread, and each entry lives exactly as long as its file's
+// documents are being handed out (pushed before the first reaches the
+// callback, popped by a destructor after the last): it is a record of this
+// thread's own call stack, never seen by another thread, and empty whenever
+// no walk is running. Settings, secrets, translations, applications, HTTP
+// servers and routes all walk through LoadJSONDocuments, so they share it.
+std::vector<WalkedFile>& FilesBeingWalked() {
+  thread_local std::vector<WalkedFile> files;
+  return files;
+}
+
+class EnteredFile {
+ public:
+  explicit EnteredFile(WalkedFile file) { FilesBeingWalked().push_back(std::move(file)); }
+  ~EnteredFile() { FilesBeingWalked().pop_back(); }
+  EnteredFile(const EnteredFile&) = delete;
+  EnteredFile& operator=(const EnteredFile&) = delete;
+};
 
 class Walk {
  public:
@@ -51,33 +91,38 @@ class Walk {
 
  private:
   void LoadFile(const std::string& path) {
-    const std::string found = driver_.GetAbsolutePath(path, {});
-    const std::string file = ResolvedFile(found);
-    // A file whose documents name it again would otherwise be read forever.
-    if (std::find(open_files_.begin(), open_files_.end(), file) != open_files_.end()) return;
-    const bool exists = FileExists(found);
-    if (on_file_ && exists) on_file_(file);
+    const core::URLPathInterface::FoundPath found = driver_.FindPath(path, {}, {}, false);
+    const bool exists = found.identity && !found.identity->directory;
+    WalkedFile file{exists ? found.identity : std::nullopt, ResolvedFile(found.path)};
+    const std::vector<WalkedFile>& walked = FilesBeingWalked();
+    if (std::any_of(walked.begin(), walked.end(),
+                    [&](const WalkedFile& open) { return open.Is(file); })) {
+      diag::DebugPrint("configuration file ", file.path,
+                       " is being read already (it names itself, directly or through others):"
+                       " not read again");
+      return;
+    }
+    if (on_file_ && exists) on_file_(file.path);
     util::JSONError error;
     std::optional<util::Value> parsed = util::ReadJSON(driver_.LoadFile(path), &error);
     if (!parsed) {
       // The file still contributes nothing; this line tells its author why.
       if (exists) {
-        diag::DebugPrint("configuration file ", file, " cannot be read as JSON: ", error.message,
-                         " (line ", static_cast<std::int64_t>(error.line), ", column ",
+        diag::DebugPrint("configuration file ", file.path,
+                         " cannot be read as JSON: ", error.message, " (line ",
+                         static_cast<std::int64_t>(error.line), ", column ",
                          static_cast<std::int64_t>(error.column), ")");
       }
       return;
     }
-    open_files_.push_back(file);
+    const EnteredFile entered(std::move(file));
     Load(*parsed);
-    open_files_.pop_back();
   }
 
   const core::URLPathInterface& driver_;
   const JSONCallback& callback_;
   const bool only_dictionaries_;
   const FileCallback& on_file_;
-  std::vector<std::string> open_files_;
 };
 
 }  // namespace

@@ -8,7 +8,12 @@
 //
 // A string that is valid JSON by itself ("123", "true", "{\"a\":1}") is never
 // taken for a path. A file that names itself, directly or through others, is
-// not read again inside its own walk. Safe on any thread when the driver is.
+// read once: while its documents are being walked no walk on the same thread
+// enters it again, not even one started from inside the callback (a routes
+// file naming itself reaches RoutesManager::Add, which walks again). Files
+// are told apart by device and inode, so links and other spellings of a
+// path are the same file. A file named twice side by side is read twice.
+// Safe on any thread when the driver is.
 #pragma once
 
 #include <functional>

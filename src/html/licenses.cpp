@@ -1,5 +1,6 @@
 #include "html/licenses.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -40,14 +41,20 @@ std::string JoinList(const Strings& items, std::string_view pair) {
   return joined + " & " + items.back();
 }
 
-// The integer part, written without the undefined conversion of a double
-// beyond the range of a 64-bit integer.
+// The integer part in full, every digit exact: past the range of a 64-bit
+// integer the shortest text of a double would end in zeros that are not its
+// digits (1e23 is 99999999999999991611392).
 std::string IntegerPart(double number) {
   const double whole = std::trunc(number);
   if (whole >= -0x1p63 && whole < 0x1p63) {
     return std::to_string(static_cast<std::int64_t>(whole));
   }
-  return util::FormatShortest(whole);
+  if (!std::isfinite(whole)) return util::FormatShortest(whole);
+  // Enough for the largest double: 309 digits and a sign.
+  char digits[320];
+  const auto written =
+      std::to_chars(digits, digits + sizeof digits, whole, std::chars_format::fixed, 0);
+  return std::string(digits, written.ptr);
 }
 
 std::string YearText(const Value& year) {

@@ -1,5 +1,7 @@
 // Reads JSON text into a Value: objects become Dictionaries, arrays Arrays,
-// and every number a 64-bit float (number), never an integer.
+// and every number a 64-bit float (number), never an integer: the double
+// nearest to the number's text, so that any double written by its shortest
+// text reads back bit for bit.
 //
 //   JSONError error;
 //   if (auto value = ReadJSON(text, &error)) { ... } else { report(error); }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "config/json_loader.hpp"
+
 #include "config_fixture.hpp"
 
 namespace zel::config {
@@ -219,6 +224,85 @@ TEST_F(URLPathDriverLoadJSON, FilesNamingThemselvesAreNotReadAgain) {
   EXPECT_EQ(Load(twice, true), (Array{Json(R"({"self":1})"), Json(R"({"self":1})")}));
   EXPECT_EQ(Load(Path("ping.json"), true), (Array{Json(R"({"ping":1})"), Json(R"({"pong":1})")}));
   EXPECT_EQ(Load(Path("quoted.json"), true), Array{});
+}
+
+// The walk that a routes table makes: every string of an Array that reaches
+// the callback is walked again from inside the callback, so the files of an
+// outer walk must stay guarded in the inner ones.
+TEST_F(URLPathDriverLoadJSON, AFileBeingWalkedIsNotEnteredAgainUnderAnyNameOrFromTheCallback) {
+  const auto quoted = [](const std::string& path) { return "\"" + path + "\""; };
+  Write("linked.json", "[{\"linked\": 1}, " + quoted(Path("hard.json")) + "]");
+  std::filesystem::create_hard_link(Path("linked.json"), Path("hard.json"));
+  Write("target.json", "[{\"target\": 1}, " + quoted(Path("symbolic.json")) + "]");
+  std::filesystem::create_symlink(Path("target.json"), Path("symbolic.json"));
+  Folder("sub");
+  Write("spelled.json", "[{\"spelled\": 1}, " + quoted(Path("sub/../spelled.json")) + "]");
+  Write("cwd/relative.json", R"([{"relative": 1}, "./relative.json"])");
+  Write("routes.json", "[" + quoted(Path("routes.json")) + ", \"route\"]");
+  Write("a.json", "[" + quoted(Path("b.json")) + ", \"route a\"]");
+  Write("b.json", "[" + quoted(Path("sub/../a.json")) + ", \"route b\"]");
+  Write("twice.json", "[" + quoted(Path("leaf.json")) + ", " + quoted(Path("leaf.json")) + "]");
+  Write("leaf.json", R"(["route leaf"])");
+
+  struct Case {
+    std::string name;
+    Value inputs;
+    bool nested;  // walked as a routes table walks
+    Array documents;
+    Strings files;  // read, in order
+  };
+  const std::vector<Case> cases = {
+      {"hard link", Path("linked.json"), false, {Json(R"({"linked": 1})")}, {"linked.json"}},
+      {"symbolic link", Path("symbolic.json"), false, {Json(R"({"target": 1})")}, {"target.json"}},
+      {"other spelling",
+       Path("spelled.json"),
+       false,
+       {Json(R"({"spelled": 1})")},
+       {"spelled.json"}},
+      {"relative path",
+       "relative.json",
+       false,
+       {Json(R"({"relative": 1})")},
+       {"cwd/relative.json"}},
+      {"itself, from the callback",
+       Path("routes.json"),
+       true,
+       {Array{Path("routes.json"), "route"}},
+       {"routes.json"}},
+      {"a cycle, from the callback",
+       Path("a.json"),
+       true,
+       {Array{Path("b.json"), "route a"}, Array{Path("sub/../a.json"), "route b"}},
+       {"a.json", "b.json"}},
+      // Not nested, so read every time it is named.
+      {"side by side, from the callback",
+       Path("twice.json"),
+       true,
+       {Array{Path("leaf.json"), Path("leaf.json")}, Array{"route leaf"}, Array{"route leaf"}},
+       {"twice.json", "leaf.json", "leaf.json"}},
+  };
+  for (const Case& c : cases) {
+    // Twice: a walk leaves nothing behind that changes the next one.
+    for (int round = 0; round < 2; ++round) {
+      Array documents;
+      Strings files;
+      const FileCallback record = [&](const std::string& file) { files.push_back(file); };
+      std::function<void(const Value&)> take = [&](const Value& document) {
+        documents.push_back(document);
+        if (const Array* array = document.get_if<Array>(); array != nullptr && c.nested) {
+          for (const Value& element : *array)
+            LoadJSONDocuments(*driver_, element, take, false, record);
+        }
+      };
+      LoadJSONDocuments(*driver_, c.inputs, take, !c.nested, record);
+      EXPECT_EQ(documents, c.documents) << c.name;
+      Strings expected_files;
+      for (const std::string& file : c.files) {
+        expected_files.push_back(std::filesystem::weakly_canonical(Path(file)).string());
+      }
+      EXPECT_EQ(files, expected_files) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ TEST_F(LicensesTest, CopyrightYearsAndAuthors) {
       {{"copyright", 2024.9}, "© Copyright 2024."},
       {{"copyright", -0.5}, "© Copyright 0."},
       {{"copyright", 1e20}, "© Copyright 100000000000000000000."},
+      // Past the 64-bit integers every digit is still the number's own.
+      {{"copyright", 0x1p63}, "© Copyright 9223372036854775808."},
+      {{"copyright", 1e23}, "© Copyright 99999999999999991611392."},
+      {{"copyright", Array{-1e23, 2.5e22}},
+       "© Copyright -99999999999999991611392-24999999999999997902848."},
       {{"copyright", std::int64_t{2024}}, "© Copyright 2024."},
       {{"copyright", reference_to_integer}, "© Copyright 2024."},
       {{"copyright", Array{}}, "© Copyright"},
