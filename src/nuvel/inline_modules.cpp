@@ -1,7 +1,5 @@
 #include "nuvel/inline_modules.hpp"
 
-#include <cctype>
-
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel/text_pieces.hpp"
@@ -36,12 +34,6 @@ std::size_t Utf8Length(unsigned char lead) {
   if (lead < 0xC0) return 1;
   if (lead < 0xE0) return 2;
   return lead < 0xF0 ? 3 : 4;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 }  // namespace
@@ -152,7 +144,7 @@ void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int 
   // Taken from the target before "tel:" or "mailto:": those give "http".
   // Group 1 is the match without its closing ":".
   const std::string scheme =
-      protocol.Ok ? Lower(protocol.Groups[0].substr(0, protocol.Groups[0].size() - 1)) : "http";
+      protocol.Ok ? LowerCase(protocol.Groups[0].substr(0, protocol.Groups[0].size() - 1)) : "http";
   Append(output, "<a href=\"", href, "\" target=\"_", window, "\" title=\"", title,
          "\" data-protocol=\"", scheme, "\">");
   AnalyseInto(conversion, text, language, NVL.SUBITEM | NVL.LINKED, path, output);
