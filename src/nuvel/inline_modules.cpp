@@ -126,8 +126,10 @@ void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int 
                        std::string_view path, std::string& output) const {
   if (!WantsHTML(language)) return;
   const std::string target = Trim(matches.GetByGroup({4, 11, 14}, ""));
-  std::string text = Trim(matches.GetByGroup({2, 13}, ""));
-  if (text.empty()) text = target;
+  // The fallbacks stand for a part not written at all: a part written as
+  // white space alone trims to "" and stays so.
+  const std::string_view text_group = matches.GetByGroup({2, 13}, "");
+  const std::string text = text_group.empty() ? target : Trim(text_group);
   const PatternMatch protocol = Patterns.Find(target, Patterns.RE_PROTOCOL, 0, FindProtocol);
   std::string href = target;
   if (Patterns.Holds(target, Patterns.RE_PHONE_NUMBER, FindPhoneNumber)) {
@@ -139,8 +141,8 @@ void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int 
     href = "mailto:" + target;
   }
   const std::string window = href.find("://") != std::string::npos ? "blank" : "self";
-  std::string title = Trim(matches.GetByGroup({6, 8, 10}, ""));
-  if (title.empty()) title = text;
+  const std::string_view title_group = matches.GetByGroup({6, 8, 10}, "");
+  const std::string title = title_group.empty() ? text : Trim(title_group);
   // Taken from the target before "tel:" or "mailto:": those give "http".
   // Group 1 is the match without its closing ":".
   const std::string scheme =

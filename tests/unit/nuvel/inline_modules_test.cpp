@@ -144,6 +144,26 @@ TEST(NuvelInline, LinksInAllThreeForms) {
   for (const LinkCase& c : cases) EXPECT_EQ(Inline(c.text), c.html) << c.text;
 }
 
+// The text falls back to the target, and the title to the text, only when
+// no group of that part took part; a part written as white space alone
+// trims to "" and stays empty.
+TEST(NuvelInline, LinkFallbacksStandForPartsNotWritten) {
+  const LinkCase cases[] = {
+      {"[Docs](/d \" \")", Link("/d", "self", "", "http", "Docs")},
+      {"[Docs](/d '\t')", Link("/d", "self", "", "http", "Docs")},
+      {"[Docs](/d \r\n)", Link("/d", "self", "", "http", "Docs")},
+      {"[Docs](/d \"  Spaced out  \")", Link("/d", "self", "Spaced out", "http", "Docs")},
+      {"[Docs](/d )", Link("/d", "self", "Docs", "http", "Docs")},
+      {"[  ](/d t)", Link("/d", "self", "t", "http", "")},
+      {"[ \t ](/d )", Link("/d", "self", "", "http", "")},
+      {"[ Docs ](/d t)", Link("/d", "self", "t", "http", "Docs")},
+      {"(/d )", Link("/d", "self", "/d", "http", "/d")},
+      {"[/t \r]", Link("/t", "self", "", "http", "")},
+      {"[/t  ]", Link("/t", "self", "/t", "http", "/t")},
+  };
+  for (const LinkCase& c : cases) EXPECT_EQ(Inline(c.text), c.html) << c.text;
+}
+
 // Code block types, media kinds, quote users and link protocols are lower
 // case in every script, one character for one (util::LowerCase has the
 // table's cases).
