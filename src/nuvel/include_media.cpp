@@ -135,8 +135,9 @@ std::string Nuvel::ModuleInclude(Conversion& conversion, const PatternMatch& mat
   const bool blocked = chain.size() > NVL_CHOICES.max_include_depth ||
                        std::find(chain.begin(), chain.end(), key) != chain.end() ||
                        conversion.includes_read >= NVL_CHOICES.max_includes_per_page;
+  const bool refused = conversion.refuses && conversion.refuses(new_path);
   std::string content;
-  if (!blocked) {
+  if (!blocked && !refused) {
     ++conversion.includes_read;
     const std::size_t room = NVL_CHOICES.max_included_bytes_per_page - conversion.included_bytes;
     std::optional<std::string> loaded = LoadFileUpTo(new_path, room);
@@ -157,7 +158,7 @@ std::string Nuvel::ModuleInclude(Conversion& conversion, const PatternMatch& mat
   }
   if (outermost) chain.clear();
 
-  const std::string included = PathExists(new_path) ? "true" : "false";
+  const std::string included = !refused && PathExists(new_path) ? "true" : "false";
   return "<section data-path=\"" + relative + "\" data-include=\"" + included +
          "\"><div class=\"link\"><a href=\"" + relative + "\" target=\"_self\" title=\"" +
          relative + "\">" + relative + "</a></div>" + content + "</section>";

@@ -316,6 +316,42 @@ TEST(NuvelInclude, IncludedBytesStopAtTheTotalPerPage) {
   }
 }
 
+// An include the conversion is told not to read is given nothing, as for a
+// missing file, at any depth and under any name that reaches the file.
+TEST(NuvelInclude, RefusedFilesReadAsMissing) {
+  TempFolder folder;
+  folder.Write("secrets.json", "{\"token\": \"s3cret\"}");
+  folder.Write("docs/part.md", "**part**");
+  folder.Write("docs/nested.md", "[[include ../secrets.json]]");
+  fs::create_symlink(folder.path("secrets.json"), folder.path("docs/linked.json"));
+  const fs::path secrets = fs::canonical(folder.path("secrets.json"));
+  const FileRefusal refuses = [&secrets](std::string_view path) {
+    std::error_code error;
+    return fs::equivalent(fs::path(std::string(path)), secrets, error);
+  };
+  struct Case {
+    std::string_view name, mark;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"the file", "[[include ../secrets.json]]", Section("../secrets.json", false, "")},
+      {"another name for it", "[[include ./../docs/../secrets.json]]",
+       Section("./../docs/../secrets.json", false, "")},
+      {"a link to it", "[[include linked.json]]", Section("linked.json", false, "")},
+      {"an include of an include", "[[include nested.md]]",
+       Section("nested.md", true, Section("../secrets.json", false, ""))},
+      {"other files as ever", "[[include part.md]]",
+       Section("part.md", true, "<p><b>part</b></p>")},
+  };
+  for (const Case& c : cases) {
+    const std::string document = "```nvl\n" + std::string(c.mark) + "\n```";
+    folder.Write("docs/page.n.md", document);
+    EXPECT_EQ(Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"), refuses).html,
+              Block("\n" + c.html + "\n"))
+        << c.name;
+  }
+}
+
 TEST(NuvelInclude, OnlyAtTheStartOfALineAndNotWithoutTheHtmlBit) {
   EXPECT_EQ(testing::Raw("x [[include a.md]]").find("<section"), std::string::npos);
   Conversion conversion;
