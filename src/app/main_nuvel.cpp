@@ -3,19 +3,23 @@
 //   nuvel [FILE]               the converted document on standard output
 //   nuvel --variables [FILE]   the options block's variables as a JSON object
 //
-// Without FILE (or with "-") the document is read from standard input. A
-// file that cannot be read is an error message on standard error and exit
+// Without FILE (or with "-") the document is read from standard input. FILE
+// must be a regular file: a pipe would wait for a writer for ever, a device
+// such as /dev/zero never ends. A file that cannot be read, and a document
+// too large for memory, are one error line on standard error and exit
 // status 1; a wrong command line exits with status 2.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "nuvel/nuvel.hpp"
 #include "util/text_form.hpp"
@@ -24,16 +28,46 @@ namespace {
 
 constexpr std::string_view kUsage = "usage: nuvel [--variables] [FILE]\n";
 
-bool ReadAll(std::istream& input, std::string& text) {
-  std::ostringstream buffer;
-  buffer << input.rdbuf();
-  text = std::move(buffer).str();
-  return !input.bad();
+// Everything descriptor holds, to its end; false with errno on a read error.
+// A document too large for memory throws std::bad_alloc.
+bool ReadAll(int descriptor, std::string& text) {
+  std::array<char, 64 * 1024> piece{};
+  while (true) {
+    const ssize_t read = ::read(descriptor, piece.data(), piece.size());
+    if (read == 0) return true;
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.append(piece.data(), static_cast<std::size_t>(read));
+  }
 }
 
-}  // namespace
+// The document in file, or the reason it cannot be read.
+bool ReadDocument(const std::string& file, std::string& document, std::string& reason) {
+  // Opened without waiting (a pipe waits for a writer) and examined as
+  // opened, so what is read is what was examined.
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool read = false;
+  if (::fstat(descriptor, &status) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+  } else if (!ReadAll(descriptor, document)) {
+    reason = std::strerror(errno);
+  } else {
+    read = true;
+  }
+  ::close(descriptor);
+  return read;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   bool variables = false;
   std::string file = "-";
   bool file_given = false;
@@ -56,21 +90,14 @@ int main(int argc, char** argv) {
   std::string document;
   std::string path;
   if (file == "-") {
-    if (!ReadAll(std::cin, document)) {
-      std::cerr << "nuvel: cannot read standard input\n";
+    if (!ReadAll(STDIN_FILENO, document)) {
+      std::cerr << "nuvel: cannot read standard input: " << std::strerror(errno) << "\n";
       return 1;
     }
   } else {
-    std::ifstream input(file, std::ios::binary);
-    std::error_code error;
-    if (!input || std::filesystem::is_directory(file, error)) {
-      const std::string reason =
-          input ? "is a directory" : std::string(std::strerror(errno ? errno : ENOENT));
+    std::string reason;
+    if (!ReadDocument(file, document, reason)) {
       std::cerr << "nuvel: cannot read " << file << ": " << reason << "\n";
-      return 1;
-    }
-    if (!ReadAll(input, document)) {
-      std::cerr << "nuvel: cannot read " << file << "\n";
       return 1;
     }
     path = file;
@@ -85,4 +112,17 @@ int main(int argc, char** argv) {
   }
   std::cout.flush();
   return std::cout ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+    // A string past its largest size: the same, for a document this large.
+  }
+  std::cerr << "nuvel: out of memory\n";
+  return 1;
 }

@@ -1,7 +1,7 @@
 // The values the converter settles for itself, kept in one place: the hosts
-// that name video and audio services, how deep includes may go, the public
-// site that presentation links rewrite for local development, and what a few
-// constructs give when their text leaves the result open.
+// that name video and audio services, how deep and how far includes may go,
+// the public site that presentation links rewrite for local development, and
+// what a few constructs give when their text leaves the result open.
 //
 //   if (first_source.find(NVL_CHOICES.vimeo_host) != std::string_view::npos) ...
 //
@@ -27,6 +27,16 @@ struct NVLChoices {
   // grow without bound: such an include keeps its section and link and gets
   // no content.
   std::size_t max_include_depth = 16;
+  // A tree of includes grows as a power of its depth: 17 files of 60 bytes,
+  // each including the next twice, make 2^17 includes and 41 MB of page;
+  // with three a file the conversion never ends. Past either total of one page (its own
+  // includes and theirs), an include keeps its section and link and gets no
+  // content, as a cycle does.
+  // Includes that read a file: a real page has a few dozen.
+  std::size_t max_includes_per_page = 1000;
+  // Bytes those includes read: far past any page written by hand, small
+  // enough that converting them stays a short request.
+  std::size_t max_included_bytes_per_page = std::size_t{16} << 20;
 
   // Presentation links on the public site also get variants on these local
   // development domains, in this order.

@@ -1,7 +1,8 @@
-// The state of one page's conversion: the element ids handed out so far and
-// how deep the conversion has nested. Each top-level `Nuvel::Process` makes
-// one, and included documents share their page's, so ids are unique within
-// a page and pages convert in parallel without a lock.
+// The state of one page's conversion: the element ids handed out so far, how
+// deep the conversion has nested, what its includes read and may not read.
+// Each top-level `Nuvel::Process` makes one, and included documents share
+// their page's, so ids are unique within a page, the bounds on includes hold
+// for the page as a whole, and pages convert in parallel without a lock.
 //
 //   Conversion conversion;
 //   conversion.Id("Hello World");   // "Hello-World"
@@ -10,6 +11,8 @@
 // One conversion belongs to one thread at a time.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +21,9 @@
 #include "util/value.hpp"
 
 namespace zel::nuvel {
+
+// Whether the file at path may not be read by an include.
+using FileRefusal = std::function<bool(std::string_view path)>;
 
 class Conversion {
  public:
@@ -38,6 +44,14 @@ class Conversion {
   // Every file an include read or looked for, as the include named it: the
   // converted page stays right only while none of them changes.
   util::Strings files;
+  // The includes of the page that read a file, and the bytes they read;
+  // NVL_CHOICES bounds both.
+  std::size_t includes_read = 0;
+  std::size_t included_bytes = 0;
+  // The files, named as an include names them, that includes may not read
+  // (the server's own settings and secrets): such an include is given
+  // nothing, as for a missing file. Empty: every file may be read.
+  FileRefusal refuses;
 
  private:
   util::Strings ids_cache_;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "nuvel/choices.hpp"
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel/text_pieces.hpp"
+#include "nuvel/utf8.hpp"
 
 namespace zel::nuvel {
 
@@ -61,6 +62,10 @@ std::string GetDirectory(std::string_view path) {
 }
 
 std::string LoadFile(std::string_view path) {
+  return LoadFileUpTo(path, std::string::npos).value_or("");
+}
+
+std::optional<std::string> LoadFileUpTo(std::string_view path, std::size_t max_bytes) {
   std::error_code error;
   const fs::path file = AsPath(path);
   // Only regular files: a pipe would wait for a writer forever, a device
@@ -68,8 +73,18 @@ std::string LoadFile(std::string_view path) {
   if (path.empty() || !fs::is_regular_file(file, error)) return "";
   std::ifstream input(file, std::ios::binary);
   if (!input) return "";
-  std::string content((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  return input.bad() ? "" : content;
+  std::string content;
+  // Read by pieces rather than by the size the file had when looked at: it
+  // may grow meanwhile, and a file past the bound is never read whole.
+  std::string piece(std::size_t{64} << 10, '\0');
+  while (input) {
+    input.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto read = static_cast<std::size_t>(input.gcount());
+    if (read > max_bytes - content.size()) return std::nullopt;
+    content.append(piece, 0, read);
+  }
+  if (input.bad()) return "";
+  return content;
 }
 
 bool PathExists(std::string_view path) {
@@ -118,8 +133,21 @@ std::string Nuvel::ModuleInclude(Conversion& conversion, const PatternMatch& mat
   }
   std::string key = IncludeKey(AsPath(new_path));
   const bool blocked = chain.size() > NVL_CHOICES.max_include_depth ||
-                       std::find(chain.begin(), chain.end(), key) != chain.end();
-  std::string content = blocked ? "" : LoadFile(new_path);
+                       std::find(chain.begin(), chain.end(), key) != chain.end() ||
+                       conversion.includes_read >= NVL_CHOICES.max_includes_per_page;
+  const bool refused = conversion.refuses && conversion.refuses(new_path);
+  std::string content;
+  if (!blocked && !refused) {
+    ++conversion.includes_read;
+    const std::size_t room = NVL_CHOICES.max_included_bytes_per_page - conversion.included_bytes;
+    std::optional<std::string> loaded = LoadFileUpTo(new_path, room);
+    if (loaded) {
+      conversion.included_bytes += loaded->size();
+      // An included file enters the page as the page's own text does.
+      std::optional<std::string> valid = ToValidUTF8(*loaded);
+      content = std::move(valid ? *valid : *loaded);
+    }
+  }
   if (!content.empty()) {
     IncludeChain including(chain, std::move(key));
     if (std::string(part_a) + "." + std::string(part_b) == "n.md") {
@@ -130,7 +158,7 @@ std::string Nuvel::ModuleInclude(Conversion& conversion, const PatternMatch& mat
   }
   if (outermost) chain.clear();
 
-  const std::string included = PathExists(new_path) ? "true" : "false";
+  const std::string included = !refused && PathExists(new_path) ? "true" : "false";
   return "<section data-path=\"" + relative + "\" data-include=\"" + included +
          "\"><div class=\"link\"><a href=\"" + relative + "\" target=\"_self\" title=\"" +
          relative + "\">" + relative + "</a></div>" + content + "</section>";

@@ -10,6 +10,8 @@
 // Safe on any thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ using util::JSONEncode;
 std::string GetDirectory(std::string_view path);
 // The whole file; "" when path is missing, a directory, or unreadable.
 std::string LoadFile(std::string_view path);
+// The same, or none when the file holds more than max_bytes (it is then
+// read no further).
+std::optional<std::string> LoadFileUpTo(std::string_view path, std::size_t max_bytes);
 // Whether the file system can report on path (a file or a directory).
 bool PathExists(std::string_view path);
 

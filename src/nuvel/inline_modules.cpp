@@ -1,7 +1,5 @@
 #include "nuvel/inline_modules.hpp"
 
-#include <cctype>
-
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel/text_pieces.hpp"
@@ -36,12 +34,6 @@ std::size_t Utf8Length(unsigned char lead) {
   if (lead < 0xC0) return 1;
   if (lead < 0xE0) return 2;
   return lead < 0xF0 ? 3 : 4;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 }  // namespace
@@ -134,8 +126,10 @@ void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int 
                        std::string_view path, std::string& output) const {
   if (!WantsHTML(language)) return;
   const std::string target = Trim(matches.GetByGroup({4, 11, 14}, ""));
-  std::string text = Trim(matches.GetByGroup({2, 13}, ""));
-  if (text.empty()) text = target;
+  // The fallbacks stand for a part not written at all: a part written as
+  // white space alone trims to "" and stays so.
+  const std::string_view text_group = matches.GetByGroup({2, 13}, "");
+  const std::string text = text_group.empty() ? target : Trim(text_group);
   const PatternMatch protocol = Patterns.Find(target, Patterns.RE_PROTOCOL, 0, FindProtocol);
   std::string href = target;
   if (Patterns.Holds(target, Patterns.RE_PHONE_NUMBER, FindPhoneNumber)) {
@@ -147,12 +141,12 @@ void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int 
     href = "mailto:" + target;
   }
   const std::string window = href.find("://") != std::string::npos ? "blank" : "self";
-  std::string title = Trim(matches.GetByGroup({6, 8, 10}, ""));
-  if (title.empty()) title = text;
+  const std::string_view title_group = matches.GetByGroup({6, 8, 10}, "");
+  const std::string title = title_group.empty() ? text : Trim(title_group);
   // Taken from the target before "tel:" or "mailto:": those give "http".
   // Group 1 is the match without its closing ":".
   const std::string scheme =
-      protocol.Ok ? Lower(protocol.Groups[0].substr(0, protocol.Groups[0].size() - 1)) : "http";
+      protocol.Ok ? LowerCase(protocol.Groups[0].substr(0, protocol.Groups[0].size() - 1)) : "http";
   Append(output, "<a href=\"", href, "\" target=\"_", window, "\" title=\"", title,
          "\" data-protocol=\"", scheme, "\">");
   AnalyseInto(conversion, text, language, NVL.SUBITEM | NVL.LINKED, path, output);

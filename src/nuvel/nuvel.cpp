@@ -407,8 +407,10 @@ Nuvel NewNuvel() {
   return nuvel;
 }
 
-ProcessResult Nuvel::Process(std::string_view data, int language, std::string_view path) const {
+ProcessResult Nuvel::Process(std::string_view data, int language, std::string_view path,
+                             FileRefusal refuses) const {
   Conversion conversion;
+  conversion.refuses = std::move(refuses);
   ProcessResult result = Process(conversion, data, language, path);
   result.files = std::move(conversion.files);
   return result;

@@ -62,8 +62,10 @@ class Nuvel {
 
   // A whole document: the options block read and removed, every marked
   // block converted and wrapped, the rest copied. Bytes that are not valid
-  // UTF-8 become U+FFFD first.
-  ProcessResult Process(std::string_view data, int language, std::string_view path) const;
+  // UTF-8 become U+FFFD first, in the page and in every file it includes.
+  // Includes do not read the files that refuses names.
+  ProcessResult Process(std::string_view data, int language, std::string_view path,
+                        FileRefusal refuses = {}) const;
   // The same within a running conversion (included documents).
   ProcessResult Process(Conversion& conversion, std::string_view data, int language,
                         std::string_view path) const;

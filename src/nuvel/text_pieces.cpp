@@ -2,14 +2,6 @@
 
 namespace zel::nuvel {
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::vector<std::string_view> SplitAt(std::string_view text, const RE2& pattern) {
   std::vector<std::string_view> pieces;
   const re2::StringPiece subject(text.data(), text.size());

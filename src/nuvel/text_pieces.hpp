@@ -1,5 +1,5 @@
-// Small text helpers of the modules: ASCII lower case for type, kind and
-// user words, splitting a text at the matches of a pattern, and writing
+// Small text helpers of the modules: lower case for type, kind, user and
+// protocol words, splitting a text at the matches of a pattern, and writing
 // several pieces at the end of an output.
 //
 //   Append(html, "<h", level, ">");    // no temporary string per "+"
@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace zel::nuvel {
 
-// Bytes outside ASCII are kept, so UTF-8 text stays valid.
-std::string LowerCase(std::string_view text);
+// Every character, by Unicode's simple case mapping.
+using util::LowerCase;
 
 // The pieces between the matches of pattern, in order, empty ones kept
 // (one more piece than matches); empty matches split nothing.

@@ -1,6 +1,10 @@
 #include "util/text.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "util/lookup.hpp"
@@ -99,6 +103,34 @@ std::string StringVariables(std::string_view text, const Value& variables,
         }
         return fallback ? "" : match.Groups[0];
       });
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t length = text.size();
+  std::size_t at = 0;
+  while (at < length) {
+    // Types, kinds and protocols are mostly ASCII: no table for them.
+    if (const std::uint8_t byte = bytes[at]; byte < 0x80) {
+      lower += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    UChar32 character = 0;
+    U8_NEXT(bytes, at, length, character);
+    if (character < 0) {
+      lower.append(text.substr(start, at - start));
+      continue;
+    }
+    char encoded[U8_MAX_LENGTH];
+    std::size_t size = 0;
+    U8_APPEND_UNSAFE(encoded, size, u_tolower(character));
+    lower.append(encoded, size);
+  }
+  return lower;
 }
 
 }  // namespace zel::util

@@ -29,6 +29,10 @@ Strings GetStrings(const Value& inputs);
 Strings GetStringsFilled(const Value& inputs);
 // Without leading and trailing spaces, CRs, tabs and LFs.
 std::string Trim(std::string_view text);
+// Every character in lower case by Unicode's simple case mapping, one
+// character for one: "Ä", "É" and the Kelvin sign give "ä", "é" and "k".
+// Bytes that are not well-formed UTF-8 are kept as they are.
+std::string LowerCase(std::string_view text);
 
 // Replaces every "{name}" held by the merged variables (first element wins)
 // with the value's text form. Unknown names stay as written, or become ""

@@ -1,6 +1,8 @@
 #include "web/page_conversion.hpp"
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "nuvel/nuvel.hpp"
 
@@ -9,6 +11,22 @@ namespace zel::web {
 namespace {
 
 using Clock = std::chrono::system_clock;
+
+// Whether path names a file the settings manager read as settings or
+// secrets, under whatever name or link: includes never read those, as path
+// routes never serve them.
+bool IsConfigurationPath(const core::ZelModel& zel, std::string_view path) {
+  if (!zel.Settings) return false;
+  const std::optional<config::FileIdentity> file = config::StatFile(path);
+  if (!file) return false;
+  for (const std::string& configuration_path : zel.Settings->ConfigurationFiles()) {
+    const std::optional<config::FileIdentity> configuration =
+        zel.Request ? zel.Request->StatPath(configuration_path, true)
+                    : config::StatFile(configuration_path);
+    if (configuration && configuration->SameFile(*file)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -29,7 +47,8 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
   // Each conversion keeps its state to itself, so pages convert in
   // parallel without a lock.
   nuvel::ProcessResult result =
-      zel.Nuvel->Process(document ? document->content : std::string(), nuvel::NVL.HTML, path);
+      zel.Nuvel->Process(document ? document->content : std::string(), nuvel::NVL.HTML, path,
+                         [&zel](std::string_view file) { return IsConfigurationPath(zel, file); });
   page->html = std::move(result.html);
   page->variables = std::move(result.variables);
   if (!document || !config::Settled(document->identity, started)) return page;

@@ -1,5 +1,5 @@
 // Converts Nuvel documents for pages: their HTML and the variables of their
-// options block.
+// options block. Includes never read the files read as settings or secrets.
 //
 // A converted page is kept and given again while the document and every
 // file its conversion read or looked for (includes, found or not) are as

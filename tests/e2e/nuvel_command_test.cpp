@@ -1,8 +1,14 @@
 // The `nuvel` command on whole documents: every folder of tests/nuvel_cases
-// holds a page, the files it includes, and the exact expected output.
+// holds a page, the files it includes, and the exact expected output. And
+// what it does with inputs that are no document.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,8 +45,10 @@ struct CommandRun {
   std::string output;
 };
 
-CommandRun RunNuvel(const std::string& arguments) {
-  const std::string command = "'" + NuvelBinary().string() + "' " + arguments;
+// Runs the command through the shell: shell_prefix goes before it (limits),
+// arguments after it (files, redirections).
+CommandRun RunNuvel(const std::string& arguments, const std::string& shell_prefix = "") {
+  const std::string command = shell_prefix + "'" + NuvelBinary().string() + "' " + arguments;
   CommandRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -52,6 +60,25 @@ CommandRun RunNuvel(const std::string& arguments) {
   run.status = ::pclose(pipe);
   return run;
 }
+
+// A folder of its own under the system's temporary folder, removed after.
+class TempFolder {
+ public:
+  TempFolder() {
+    path_ = fs::temp_directory_path() / ("nuvel-command-" + std::to_string(::getpid()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 TEST(NuvelCommand, WholeDocumentsConvertExactly) {
   ASSERT_TRUE(fs::exists(NuvelBinary())) << NuvelBinary() << " is not built";
@@ -72,6 +99,74 @@ TEST(NuvelCommand, WholeDocumentsConvertExactly) {
     }
   }
   EXPECT_GT(pages, 0) << "no cases found in " << CasesFolder();
+}
+
+// Only regular files are read: a pipe would wait for a writer for ever, a
+// device such as /dev/zero never ends. Each run is bounded in time, so a
+// command that waits fails the test instead of holding it.
+TEST(NuvelCommand, ReadsRegularFilesOnly) {
+  TempFolder folder;
+  const fs::path fifo = folder.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path page = folder.path() / "page.md";
+  std::ofstream(page) << "```nvl\nok\n```";
+  fs::create_symlink(page, folder.path() / "link.md");
+  struct Case {
+    std::string name, file, error;
+    int status;
+  };
+  const Case cases[] = {
+      {"a FIFO", fifo.string(), "nuvel: cannot read " + fifo.string() + ": not a regular file\n",
+       1},
+      {"a device", "/dev/zero", "nuvel: cannot read /dev/zero: not a regular file\n", 1},
+      {"a folder", folder.path().string(),
+       "nuvel: cannot read " + folder.path().string() + ": not a regular file\n", 1},
+      {"a missing file", (folder.path() / "none.md").string(),
+       "nuvel: cannot read " + (folder.path() / "none.md").string() +
+           ": No such file or directory\n",
+       1},
+      {"a link to a regular file", (folder.path() / "link.md").string(), "", 0},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunNuvel("'" + c.file + "' 2>&1 >/dev/null", "timeout 10 ");
+    EXPECT_TRUE(WIFEXITED(run.status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status), c.status) << c.name;
+    EXPECT_EQ(run.output, c.error) << c.name;
+  }
+  const CommandRun linked = RunNuvel("'" + (folder.path() / "link.md").string() + "'");
+  EXPECT_EQ(WEXITSTATUS(linked.status), 0);
+  EXPECT_NE(linked.output.find("<p>ok</p>"), std::string::npos) << linked.output;
+}
+
+// A document larger than the memory the command may take ends in one error
+// line and status 1, never in an abort.
+TEST(NuvelCommand, RunningOutOfMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory needs far more address space than the
+  // limit leaves, and it reports a failed allocation instead of throwing.
+  GTEST_SKIP() << "the limit on address space does not apply under AddressSanitizer";
+#endif
+  TempFolder folder;
+  // Sparse: a gigabyte of zeros that takes no room on the disk.
+  const fs::path large = folder.path() / "large.md";
+  std::ofstream(large).close();
+  fs::resize_file(large, std::uintmax_t{1} << 30);
+  struct Case {
+    std::string name, input;
+  };
+  const Case cases[] = {
+      {"standard input that never ends", "< /dev/zero"},
+      {"a file too large", "'" + large.string() + "'"},
+  };
+  // 256 MiB of address space: the libraries and a document of some dozens
+  // of megabytes fit, a gigabyte does not.
+  const std::string limit = "timeout 20 sh -c 'ulimit -v 262144; exec \"$0\" \"$@\"' ";
+  for (const Case& c : cases) {
+    const CommandRun run = RunNuvel(c.input + " 2>&1 >/dev/null", limit);
+    EXPECT_TRUE(WIFEXITED(run.status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.name;
+    EXPECT_EQ(run.output, "nuvel: out of memory\n") << c.name;
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "nuvel/choices.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel_test_support.hpp"
 
@@ -198,6 +200,156 @@ TEST(NuvelInclude, DeepChainsStop) {
   EXPECT_EQ(sections, 17u);
   EXPECT_NE(html.find("<p>15</p>"), std::string::npos);
   EXPECT_EQ(html.find("<p>16</p>"), std::string::npos);
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The same bytes give the same HTML in the page and in every file it
+// includes: bytes that are no UTF-8 become U+FFFD before either converts.
+TEST(NuvelInclude, IncludedFilesAreCleanedAsThePageIs) {
+  TempFolder folder;
+  struct Case {
+    std::string_view name, file, content;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"a Latin-1 word stays in its paragraph", "latin.md", "caf\xE9 au lait",
+       "<p>caf\xEF\xBF\xBD au lait</p>"},
+      {"excluded text holding a stray byte", "excluded.md", "[[!a\xFF]]",
+       "<p><span class=\"nvl-excluded\">a\xEF\xBF\xBD</span></p>"},
+      {"a whole document", "whole.n.md", "```nvl\n\xC0\xAF **b**\n```",
+       Block("\n<p>\xEF\xBF\xBD\xEF\xBF\xBD <b>b</b></p>")},
+      {"a file inserted as written", "notes.txt", "end\xF0\x9F", "end\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    folder.Write(c.file, c.content);
+    const std::string mark = "[[include " + std::string(c.file) + "]]";
+    EXPECT_EQ(Page(folder, "page.n.md", "```nvl\n" + mark + "\n```"),
+              Block("\n" + Section(c.file, true, c.html) + "\n"))
+        << c.name;
+  }
+  // The page itself, for comparison.
+  EXPECT_EQ(Page(folder, "page.n.md", "```nvl\n[[!a\xFF]]\n```"),
+            Block("\n<p><span class=\"nvl-excluded\">a\xEF\xBF\xBD</span></p>"));
+}
+
+// A page whose includes each include the next several times grows as a
+// power of the depth: the page's includes stop at a count.
+TEST(NuvelInclude, IncludeTreesStopAtTheCountPerPage) {
+  const std::size_t most = NVL_CHOICES.max_includes_per_page;
+  struct Case {
+    std::size_t fan_out, depth;
+  };
+  // The sums of fan_out^1 ... fan_out^depth: 510, 992, 1000 (the page's
+  // 1000 includes of one file), then 1022, 1110, 2^17 - 2 and more.
+  const Case cases[] = {{2, 8}, {31, 2}, {1000, 1}, {2, 9}, {10, 3}, {2, 17}, {3, 17}, {1001, 1}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string leaf = "leaf";
+    for (std::size_t level = c.depth; level > 0; --level) {
+      std::string includes;
+      for (std::size_t i = 0; i < c.fan_out; ++i) {
+        includes += "[[include f" + std::to_string(level) + ".md]]\n";
+      }
+      folder.Write("f" + std::to_string(level) + ".md", leaf);
+      leaf = includes;
+    }
+    std::size_t tree = 0;
+    std::size_t leaves = 1;
+    for (std::size_t level = 0; level < c.depth; ++level) tree += leaves *= c.fan_out;
+    const std::string name = std::to_string(c.fan_out) + "^" + std::to_string(c.depth);
+
+    Conversion conversion;
+    const std::string html =
+        Converter()
+            .Process(conversion, "```nvl\n" + leaf + "```", NVL.HTML, folder.path("page.n.md"))
+            .html;
+    EXPECT_EQ(conversion.includes_read, std::min(tree, most)) << name;
+    if (tree <= most) {
+      EXPECT_EQ(Occurrences(html, "<section"), tree) << name;
+      EXPECT_EQ(Occurrences(html, "<p>leaf</p>"), leaves) << name;
+    } else {
+      EXPECT_LT(Occurrences(html, "<p>leaf</p>"), leaves) << name;
+    }
+  }
+}
+
+// The bytes that a page's includes read are bounded too: an include that
+// would pass the total keeps its link and gets no content.
+TEST(NuvelInclude, IncludedBytesStopAtTheTotalPerPage) {
+  const std::size_t most = NVL_CHOICES.max_included_bytes_per_page;
+  TempFolder folder;
+  const std::string bulk(most - 40, 'a');
+  const std::string forty(40, '4');
+  folder.Write("bulk.txt", bulk);
+  folder.Write("forty.txt", forty);
+  folder.Write("forty-one.txt", forty + "1");
+  folder.Write("two.txt", "22");
+  folder.Write("over.txt", std::string(most + 1, 'o'));
+  folder.Write("nested.md", "[[include forty.txt]]");
+  struct Case {
+    std::string_view name, marks;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"up to the total exactly", "[[include bulk.txt]]\n[[include forty.txt]]",
+       Section("bulk.txt", true, bulk) + "\n" + Section("forty.txt", true, forty)},
+      {"one byte past it", "[[include bulk.txt]]\n[[include forty-one.txt]]",
+       Section("bulk.txt", true, bulk) + "\n" + Section("forty-one.txt", true, "")},
+      {"a file past it alone; smaller ones still fit", "[[include over.txt]]\n[[include two.txt]]",
+       Section("over.txt", true, "") + "\n" + Section("two.txt", true, "22")},
+      {"the includes of included files count", "[[include bulk.txt]]\n[[include nested.md]]",
+       Section("bulk.txt", true, bulk) + "\n" +
+           Section("nested.md", true, Section("forty.txt", true, ""))},
+  };
+  for (const Case& c : cases) {
+    const std::string html = Page(folder, "page.n.md", "```nvl\n" + std::string(c.marks) + "\n```");
+    // Not EXPECT_EQ: a failure would print megabytes.
+    EXPECT_TRUE(html == Block("\n" + c.html + "\n")) << c.name << ": " << html.size() << " bytes";
+  }
+}
+
+// An include the conversion is told not to read is given nothing, as for a
+// missing file, at any depth and under any name that reaches the file.
+TEST(NuvelInclude, RefusedFilesReadAsMissing) {
+  TempFolder folder;
+  folder.Write("secrets.json", "{\"token\": \"s3cret\"}");
+  folder.Write("docs/part.md", "**part**");
+  folder.Write("docs/nested.md", "[[include ../secrets.json]]");
+  fs::create_symlink(folder.path("secrets.json"), folder.path("docs/linked.json"));
+  const fs::path secrets = fs::canonical(folder.path("secrets.json"));
+  const FileRefusal refuses = [&secrets](std::string_view path) {
+    std::error_code error;
+    return fs::equivalent(fs::path(std::string(path)), secrets, error);
+  };
+  struct Case {
+    std::string_view name, mark;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"the file", "[[include ../secrets.json]]", Section("../secrets.json", false, "")},
+      {"another name for it", "[[include ./../docs/../secrets.json]]",
+       Section("./../docs/../secrets.json", false, "")},
+      {"a link to it", "[[include linked.json]]", Section("linked.json", false, "")},
+      {"an include of an include", "[[include nested.md]]",
+       Section("nested.md", true, Section("../secrets.json", false, ""))},
+      {"other files as ever", "[[include part.md]]",
+       Section("part.md", true, "<p><b>part</b></p>")},
+  };
+  for (const Case& c : cases) {
+    const std::string document = "```nvl\n" + std::string(c.mark) + "\n```";
+    folder.Write("docs/page.n.md", document);
+    EXPECT_EQ(Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"), refuses).html,
+              Block("\n" + c.html + "\n"))
+        << c.name;
+  }
 }
 
 TEST(NuvelInclude, OnlyAtTheStartOfALineAndNotWithoutTheHtmlBit) {

@@ -114,11 +114,12 @@ std::string Link(std::string_view href, std::string_view target, std::string_vie
          std::string(text) + "</a>";
 }
 
+struct LinkCase {
+  std::string_view text;
+  std::string html;
+};
+
 TEST(NuvelInline, LinksInAllThreeForms) {
-  struct LinkCase {
-    std::string_view text;
-    std::string html;
-  };
   const LinkCase cases[] = {
       {"[Docs](/docs Documentation)", Link("/docs", "self", "Documentation", "http", "Docs")},
       // Without a space after the target the parenthesised form does not match.
@@ -141,6 +142,45 @@ TEST(NuvelInline, LinksInAllThreeForms) {
       {"Ann@Mail.org", Link("Ann@Mail.org", "self", "Ann@Mail.org", "http", "Ann@Mail.org")},
   };
   for (const LinkCase& c : cases) EXPECT_EQ(Inline(c.text), c.html) << c.text;
+}
+
+// The text falls back to the target, and the title to the text, only when
+// no group of that part took part; a part written as white space alone
+// trims to "" and stays empty.
+TEST(NuvelInline, LinkFallbacksStandForPartsNotWritten) {
+  const LinkCase cases[] = {
+      {"[Docs](/d \" \")", Link("/d", "self", "", "http", "Docs")},
+      {"[Docs](/d '\t')", Link("/d", "self", "", "http", "Docs")},
+      {"[Docs](/d \r\n)", Link("/d", "self", "", "http", "Docs")},
+      {"[Docs](/d \"  Spaced out  \")", Link("/d", "self", "Spaced out", "http", "Docs")},
+      {"[Docs](/d )", Link("/d", "self", "Docs", "http", "Docs")},
+      {"[  ](/d t)", Link("/d", "self", "t", "http", "")},
+      {"[ \t ](/d )", Link("/d", "self", "", "http", "")},
+      {"[ Docs ](/d t)", Link("/d", "self", "t", "http", "Docs")},
+      {"(/d )", Link("/d", "self", "/d", "http", "/d")},
+      {"[/t \r]", Link("/t", "self", "", "http", "")},
+      {"[/t  ]", Link("/t", "self", "/t", "http", "/t")},
+  };
+  for (const LinkCase& c : cases) EXPECT_EQ(Inline(c.text), c.html) << c.text;
+}
+
+// Code block types, media kinds, quote users and link protocols are lower
+// case in every script, one character for one (util::LowerCase has the
+// table's cases).
+TEST(NuvelLowerCase, TypesKindsUsersAndProtocols) {
+  const Case cases[] = {
+      {"```\xC3\x84rger\nx\n```", "data-type=\"\xC3\xA4rger\""},
+      {"```\xE2\x84\xAAotlin\nx\n```", "data-type=\"kotlin\""},
+      {"> [!@\xC3\x89LODIE] hi", "<span data-avatar=\"\xC3\xA9lodie\"></span>"},
+      {"((!PICTURE a.png))", "data-type=\"picture\""},
+      // The long s matches "s" in any case, and is lower case already.
+      {"((!\xC5\xBFOUND a.ogg))", "data-type=\"\xC5\xBFound\""},
+      {"[A](HTTP\xE2\x84\xAA://x t)", "data-protocol=\"httpk\""},
+      {"go \xE2\x84\xAA" "EY://x", "data-protocol=\"key\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(testing::Raw(c.text).find(c.html), std::string::npos) << c.text;
+  }
 }
 
 TEST(NuvelInline, LinkTextConvertsMarksButNoEscapes) {

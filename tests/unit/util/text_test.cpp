@@ -95,6 +95,30 @@ TEST(Strings, PlainAndFilled) {
   EXPECT_EQ(Trim(" \r\t\na b\n\f"), "a b\n\f");
 }
 
+TEST(Strings, LowerCaseMapsEveryCharacterOneForOne) {
+  struct Case {
+    std::string_view text, lower;
+  };
+  const Case cases[] = {
+      {"Python C++ JS-2", "python c++ js-2"},
+      {"\xC3\x84rger \xC3\x89t\xC3\xA9", "\xC3\xA4rger \xC3\xA9t\xC3\xA9"},  // Ä, É
+      {"\xE2\x84\xAA", "k"},  // the Kelvin sign: 3 bytes become 1
+      {"\xC4\xB0", "i"},      // İ: simply "i", without a dot
+      {"\xCE\xA3\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x83"},  // ΣΟΣ: no final form
+      {"\xC3\x9F \xC5\xBF", "\xC3\x9F \xC5\xBF"},                // ß and ſ are lower case
+      {"\xD0\x96\xF0\x90\x90\x80", "\xD0\xB6\xF0\x90\x90\xA8"},  // Cyrillic, Deseret
+      {"\xF0\x9F\x98\x80 \xE6\x97\xA5", "\xF0\x9F\x98\x80 \xE6\x97\xA5"},  // no case
+      // Bytes that are no UTF-8 stay as they are, and so do their neighbours' cases.
+      {"A\xFF"
+       "B\xC3",
+       "a\xFF"
+       "b\xC3"},
+      {"\xE2\x84X\xC0\xAF\xED\xA0\x80", "\xE2\x84x\xC0\xAF\xED\xA0\x80"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LowerCase(c.text), c.lower) << c.text;
+}
+
 TEST(StringVariables, SubstitutesKnownNamesOnly) {
   EXPECT_EQ(StringVariables("Hi {name}, {Name} {x-y} {missing} {first name}",
                             Json(R"({"name": "Ann", "Name": 5})")),
