@@ -10,7 +10,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+// Boost 1.81's parser trips GCC 12's maybe-uninitialized analysis in
+// optimised sanitizer builds (an empty boost::optional returned by value).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
 #include <cctype>
 #include <cerrno>
 #include <optional>

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "nuvel/nuvel.hpp"
+#include "web/file_answers.hpp"
 
 namespace zel::web {
 
@@ -16,16 +17,8 @@ using Clock = std::chrono::system_clock;
 // secrets, under whatever name or link: includes never read those, as path
 // routes never serve them.
 bool IsConfigurationPath(const core::ZelModel& zel, std::string_view path) {
-  if (!zel.Settings) return false;
   const std::optional<config::FileIdentity> file = config::StatFile(path);
-  if (!file) return false;
-  for (const std::string& configuration_path : zel.Settings->ConfigurationFiles()) {
-    const std::optional<config::FileIdentity> configuration =
-        zel.Request ? zel.Request->StatPath(configuration_path, true)
-                    : config::StatFile(configuration_path);
-    if (configuration && configuration->SameFile(*file)) return true;
-  }
-  return false;
+  return file && IsConfigurationFile(zel, *file);
 }
 
 }  // namespace
