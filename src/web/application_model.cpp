@@ -86,6 +86,12 @@ ApplicationModel NewApplicationModel(core::ZelModel zel,
   }
   attributes.insert_or_assign(
       "charset", util::GetValue<std::string>(util::Value("charset"), inputs, std::string("utf-8")));
+  // The language the pages are written in, for <html lang>: a page's own
+  // "language" option replaces it, since options are copied in last.
+  attributes.insert_or_assign(
+      "language",
+      util::GetValue<std::string>(util::Value(util::Strings{"application_language", "language"}),
+                                  inputs, std::string("en")));
 
   attributes.insert_or_assign("class", SetClasses(Names(inputs, {"application_class", "class"})));
   attributes.insert_or_assign(

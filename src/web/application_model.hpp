@@ -1,7 +1,7 @@
 // One application: the attributes every page of it can use (name, links,
-// logos, authors, scripts, styles, licences and menu already rendered as
-// HTML), its routes table and the directories searched for its files.
-// Built once at start-up and only read afterwards.
+// logos, language, authors, scripts, styles, licences and menu already
+// rendered as HTML), its routes table and the directories searched for its
+// files. Built once at start-up and only read afterwards.
 #pragma once
 
 #include <memory>

@@ -2,18 +2,22 @@
 // copy of examples/site on a free 127.0.0.1 port, drives Debian's chromium
 // (headless, fresh profile) through every page reachable from the home page,
 // and checks that the page script brings the converter's HTML to life: lazy
-// images and their fallback, folding lists, code sample tabs, the language
-// switch; last it saves a screenshot of the home page.
+// images and their fallback, folding lists, code sample tabs, syntax
+// highlighting, the language switch, the theme switch, the menu button of
+// phones. Every page is also seen on a 390 px phone, in the dark theme, by
+// axe-core in both themes and with JavaScript turned off. Last it saves
+// screenshots: desktop, dark theme, phone, and the three side by side.
 //
 //   node site.test.mjs [--update-screenshot]
 //
 // Environment: ZEL_BINARY (default build/zel), CHROMIUM (default
-// /usr/bin/chromium). Artefacts (the home page screenshot, the server's
-// output) go to tests/browser/artefacts/. With --update-screenshot the home
-// page screenshot is also copied to docs/example-site.png for the README.
+// /usr/bin/chromium). Artefacts (the screenshots, the server's output) go to
+// tests/browser/artefacts/. With --update-screenshot the composed screenshot
+// is also copied to docs/example-site.png for the README.
 // Exits non-zero when any check fails.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,6 +31,7 @@ const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const siteSource = path.join(repository, 'examples', 'site');
 const artefacts = path.join(here, 'artefacts');
 const committedScreenshot = path.join(repository, 'docs', 'example-site.png');
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const CHROMIUM_ARGUMENTS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -40,9 +45,20 @@ const BADGE_HOSTS = ['www.gnu.org', 'i.creativecommons.org'];
 const BADGE_STAND_IN = '<svg xmlns="http://www.w3.org/2000/svg" width="88" height="31">' +
   '<rect width="88" height="31" rx="3" fill="#555"/></svg>';
 const FALLBACK_PAGE = 'browser-test-fallback.n.md';
+// A page written in another language than the site's.
+const SPANISH_PAGE = 'browser-test-spanish.n.md';
 const MAX_PAGES = 100;
 const SERVER_START_MS = 15000;
 const READY_MS = 15000;
+const DESKTOP = { width: 1280, height: 860 };
+const PHONE = { width: 390, height: 844 };
+// One row of header: the logo and two round buttons, never a wrapped menu.
+const PHONE_HEADER_MAX_PX = 72;
+const PLACEHOLDER = '/images/Nuvel.png';
+const HIGHLIGHTER = '/vendor/highlight/';
+// Code of these types is shown as written (the page script's own list).
+const PLAIN_CODE_TYPES = ['', 'text', 'txt', 'plain', 'plaintext'];
+const GRAVE_IMPACTS = ['serious', 'critical'];
 
 // ------------------------------------------------------------- reporting
 
@@ -87,7 +103,8 @@ function accepts(port) {
 // The site's settings fix its port; the copy gets the free one instead.
 function copySite(port) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zel-browser-site-'));
-  fs.cpSync(siteSource, folder, { recursive: true });
+  // The npm packages stay behind: the site serves the copy in Public/vendor.
+  fs.cpSync(siteSource, folder, { recursive: true, filter: (source) => path.basename(source) !== 'node_modules' });
   const settingsFile = path.join(folder, 'Zel.srv.settings.json');
   const settings = JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
   for (const server of Object.values(settings.http_servers || {})) {
@@ -100,6 +117,8 @@ function copySite(port) {
   fs.writeFileSync(path.join(folder, 'Pages', FALLBACK_PAGE),
     '```nvl-options\ntitle = Fallback\n```\n\n```nvl\n' +
     '((!image "/images/missing.svg /images/harbour.svg" "A boat"))\n```\n');
+  fs.writeFileSync(path.join(folder, 'Pages', SPANISH_PAGE),
+    '```nvl-options\ntitle = Barco\nlanguage = es\n```\n\n```nvl\n# Un barco en el puerto\n```\n');
   return folder;
 }
 
@@ -134,6 +153,8 @@ function stopServer(server) {
 async function openPage(context, url) {
   const page = await context.newPage();
   const problems = [];
+  const requested = [];
+  page.on('request', (request) => requested.push(new URL(request.url()).pathname));
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
@@ -148,7 +169,97 @@ async function openPage(context, url) {
     problems.push(`HTTP ${response ? response.status() : 'no answer'} for the page itself`);
   }
   await page.waitForSelector('html[data-zel-ready="true"]', { timeout: READY_MS, state: 'attached' });
-  return { page, problems };
+  return { page, problems, requested };
+}
+
+// Answers the licence badges' hosts with a stand-in picture, refuses every
+// other host, and notes each address asked outside the site.
+async function keepToTheSite(context, origin, outside) {
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin === origin) return route.continue();
+    outside.push(url.href);
+    if (BADGE_HOSTS.includes(url.hostname)) {
+      return route.fulfill({ status: 200, contentType: 'image/svg+xml', body: BADGE_STAND_IN });
+    }
+    return route.abort('blockedbyclient');
+  });
+}
+
+// ----------------------------------------------------------- what is seen
+
+// Relative luminance of a computed CSS colour, "rgb(r, g, b)".
+function luminance(colour) {
+  const [red, green, blue] = colour.match(/[\d.]+/g).slice(0, 3).map((part) => {
+    const value = Number(part) / 255;
+    return value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+}
+
+// The colours that make a theme: the page, its text, the header, a code block.
+async function themeColours(page) {
+  return page.evaluate(() => {
+    const colours = (selector, property) => {
+      const element = document.querySelector(selector);
+      return element ? getComputedStyle(element)[property] : null;
+    };
+    return {
+      page: colours('body', 'backgroundColor'),
+      text: colours('body', 'color'),
+      header: colours('.site-header', 'backgroundColor'),
+      code: colours('.nvl-code-block', 'backgroundColor'),
+    };
+  });
+}
+
+function expectTheme(colours, theme) {
+  const dark = theme === 'dark';
+  for (const part of ['page', 'header', 'code']) {
+    if (colours[part] === null) continue;
+    const light = luminance(colours[part]);
+    expect(dark ? light < 0.05 : light > 0.75, `the ${part} is ${colours[part]} in the ${theme} theme`);
+  }
+  const text = luminance(colours.text);
+  expect(dark ? text > 0.6 : text < 0.05, `the text is ${colours.text} in the ${theme} theme`);
+}
+
+// axe-core's serious and critical findings on the page as it is now.
+async function graveAccessibilityFaults(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return violations
+    .filter((violation) => GRAVE_IMPACTS.includes(violation.impact))
+    .map((violation) => `${violation.impact} ${violation.id}: ${violation.help}\n      ` +
+      violation.nodes.slice(0, 5).map((node) => node.target.join(' ')).join('\n      '));
+}
+
+// Boxes that stick out of the box they stand in: a card wider than its
+// column, code or a table that does not scroll inside its own frame.
+async function strayBoxes(page) {
+  return page.$$eval('fieldset.nvl-code-doc, .nvl-code-block, .nvl-table, figure.nvl-example > div, main.page',
+    (boxes) => boxes.filter((box) => box.getClientRects().length > 0).flatMap((box) => {
+      const own = box.getBoundingClientRect();
+      const frame = box.parentElement.getBoundingClientRect();
+      const out = Math.max(own.right - frame.right, frame.left - own.left);
+      return out > 1 ? [`${box.tagName.toLowerCase()}.${box.className} sticks out ${Math.round(out)} px`] : [];
+    }));
+}
+
+// How the page lies in its viewport: sideways overflow, and whether the
+// page hides it rather than avoiding it.
+async function horizontalLayout(page) {
+  return page.evaluate(() => ({
+    width: document.documentElement.scrollWidth,
+    viewport: window.innerWidth,
+    clipped: [document.documentElement, document.body]
+      .some((element) => ['hidden', 'clip'].includes(getComputedStyle(element).overflowX)),
+  }));
+}
+
+function expectNoOverflow(layout) {
+  expect(!layout.clipped, 'the page hides its sideways overflow instead of avoiding it');
+  expect(layout.width <= layout.viewport, `the page is ${layout.width} px wide in a ${layout.viewport} px viewport`);
 }
 
 // Scrolls through the whole page so that every lazy image comes into view,
@@ -175,58 +286,172 @@ async function sameSiteLinks(page, origin) {
     .map((url) => url.pathname);
 }
 
+// Two desktop screenshots stacked, the phone beside them, drawn by the
+// browser itself into one picture for the README.
+async function composeScreenshots(context, desktops, phone, file) {
+  const image = (source, width) =>
+    `<img src="data:image/png;base64,${fs.readFileSync(source).toString('base64')}" width="${width}">`;
+  const page = await context.newPage();
+  try {
+    await page.setViewportSize({ width: 1400, height: 800 });
+    await page.setContent(`<!DOCTYPE html><style>
+      body { margin: 0; background: #d9d3c4; }
+      main { display: inline-flex; gap: 28px; align-items: flex-start; padding: 28px; }
+      div { display: flex; flex-direction: column; gap: 28px; }
+      img { display: block; border-radius: 10px; box-shadow: 0 6px 24px rgba(0, 0, 0, 0.25); }
+    </style><main><div>${desktops.map((source) => image(source, 820)).join('')}</div>${image(phone, 504)}</main>`);
+    const size = await page.locator('main').boundingBox();
+    await page.setViewportSize({ width: Math.ceil(size.width), height: Math.ceil(size.height) });
+    await page.locator('main').screenshot({ path: file });
+  } finally {
+    await page.close();
+  }
+}
+
 // ------------------------------------------------------------------ main
+
+// Each page once more, as a phone, a visitor without JavaScript and, on the
+// desktop page already open, in the dark theme and to axe-core.
+async function checkPage(pagePath, origin, contexts, desktop, highlighted) {
+  const { page, problems, requested } = desktop;
+  await check(`page ${pagePath}: code is highlighted, and only pages with code load the highlighter`, async () => {
+    const blocks = await page.$$eval('.nvl-code-block', (found) => found.map((block) => ({
+      type: (block.dataset.type || '').trim().toLowerCase(),
+      tokens: block.querySelectorAll('pre.content [class^="hljs-"], pre.content [class*=" hljs-"]').length,
+    })));
+    const coloured = blocks.filter((block) => !PLAIN_CODE_TYPES.includes(block.type));
+    const bare = coloured.filter((block) => block.tokens === 0).map((block) => block.type);
+    expect(bare.length === 0, `no highlighted token in the code of type ${bare.join(', ')}`);
+    const loaded = requested.some((url) => url.startsWith(HIGHLIGHTER));
+    expect(loaded === coloured.length > 0, loaded
+      ? 'the page loads the highlighter without code to colour' : 'the page has code and no highlighter');
+    if (coloured.length > 0) highlighted.push(pagePath);
+  });
+  await check(`page ${pagePath}: cards, code and tables keep to their column at ${DESKTOP.width} px`, async () => {
+    const strays = await strayBoxes(page);
+    expect(strays.length === 0, strays.join('\n'));
+  });
+  await check(`page ${pagePath}: no serious accessibility fault in the light theme`, async () => {
+    expectTheme(await themeColours(page), 'light');
+    const faults = await graveAccessibilityFaults(page);
+    expect(faults.length === 0, faults.join('\n'));
+  });
+  await check(`page ${pagePath}: the dark theme follows prefers-color-scheme`, async () => {
+    await page.emulateMedia({ colorScheme: 'dark' });
+    expectTheme(await themeColours(page), 'dark');
+  });
+  await check(`page ${pagePath}: no serious accessibility fault in the dark theme`, async () => {
+    const faults = await graveAccessibilityFaults(page);
+    expect(faults.length === 0, faults.join('\n'));
+    expect(problems.length === 0, problems.join('\n'));
+  });
+
+  await check(`page ${pagePath}: fits a ${PHONE.width} px phone under a one-row header`, async () => {
+    const phone = await openPage(contexts.phone, origin + pagePath);
+    try {
+      expectNoOverflow(await horizontalLayout(phone.page));
+      const strays = await strayBoxes(phone.page);
+      expect(strays.length === 0, strays.join('\n'));
+      const header = await phone.page.locator('.site-header').boundingBox();
+      expect(header.height <= PHONE_HEADER_MAX_PX, `the header is ${header.height} px high`);
+      expect(await phone.page.locator('#site-menu').isHidden(), 'the menu shows before its button is pressed');
+      expect(phone.problems.length === 0, phone.problems.join('\n'));
+    } finally {
+      await phone.page.close();
+    }
+  });
+
+  await check(`page ${pagePath}: readable without JavaScript, each image shown once`, async () => {
+    const bare = await contexts.noScript.newPage();
+    const problems = [];
+    bare.on('response', (response) => {
+      if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+    });
+    try {
+      await bare.goto(origin + pagePath, { waitUntil: 'load' });
+      // Timers do not run without JavaScript: everything here is synchronous.
+      const seen = await bare.evaluate(() => {
+        const shown = (element) => element.getClientRects().length > 0 &&
+          getComputedStyle(element).visibility !== 'hidden' && element.getBoundingClientRect().width > 0;
+        const where = (img) => new URL(img.currentSrc || img.src, location.href).pathname;
+        const images = [...document.querySelectorAll('img')].filter(shown);
+        return {
+          hosts: [...document.querySelectorAll('.emd-image')].map((host) => ({
+            first: JSON.parse(atob(host.querySelector('img[data-sources]').dataset.sources))[0],
+            shown: [...host.querySelectorAll('img')].filter(shown).map(where),
+          })),
+          sources: images.map(where),
+          broken: images.filter((img) => !img.complete || img.naturalWidth === 0).map(where),
+          logos: [...document.querySelectorAll('.brand img')].filter(shown).length,
+          hiddenLists: [...document.querySelectorAll('main .nvl-list')].filter((list) => !shown(list)).length,
+          text: document.querySelector('main').innerText.trim().length,
+        };
+      });
+      for (const host of seen.hosts) {
+        expect(host.shown.length === 1 && host.shown[0] === host.first,
+          `an image of ${host.first} shows ${JSON.stringify(host.shown)}`);
+      }
+      expect(!seen.sources.includes(PLACEHOLDER), 'the placeholder picture shows');
+      expect(seen.broken.length === 0, `broken images: ${seen.broken.join(', ')}`);
+      expect(seen.logos === 1, `the logo shows ${seen.logos} times`);
+      expect(seen.hiddenLists === 0, `${seen.hiddenLists} folded lists cannot be read`);
+      expect(seen.text > 0, 'the page shows no text');
+      expectNoOverflow(await horizontalLayout(bare));
+      expect(problems.length === 0, problems.join('\n'));
+    } finally {
+      await bare.close();
+    }
+  });
+}
 
 async function main() {
   fs.mkdirSync(artefacts, { recursive: true });
   expect(fs.existsSync(binary), `no server binary at ${binary}: build it first`);
   expect(fs.existsSync(browserPath), `no browser at ${browserPath}: run scripts/install.sh`);
+  expect(fs.existsSync(path.join(siteSource, 'Public', 'vendor', 'highlight', 'highlight.min.js')),
+    'no highlight.js in examples/site/Public/vendor: run scripts/install.sh');
 
   const port = await freePort();
   const folder = copySite(port);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zel-browser-profile-'));
   const origin = `http://127.0.0.1:${port}`;
   let server;
-  let context;
+  let browser;
   try {
     server = await startServer(folder, port);
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: browserPath,
-      headless: true,
-      args: CHROMIUM_ARGUMENTS,
-      viewport: { width: 1280, height: 860 },
-      locale: 'en-US',
-    });
+    browser = await chromium.launch({ executablePath: browserPath, headless: true, args: CHROMIUM_ARGUMENTS });
+    const settings = { locale: 'en-US', colorScheme: 'light' };
+    const context = await browser.newContext({ ...settings, viewport: DESKTOP });
+    const contexts = {
+      phone: await browser.newContext({ ...settings, viewport: PHONE }),
+      noScript: await browser.newContext({ ...settings, viewport: PHONE, javaScriptEnabled: false }),
+    };
     const outside = [];
-    await context.route('**/*', (route) => {
-      const url = new URL(route.request().url());
-      if (url.origin === origin) return route.continue();
-      outside.push(url.href);
-      if (BADGE_HOSTS.includes(url.hostname)) {
-        return route.fulfill({ status: 200, contentType: 'image/svg+xml', body: BADGE_STAND_IN });
-      }
-      return route.abort('blockedbyclient');
-    });
+    for (const each of [context, contexts.phone, contexts.noScript]) await keepToTheSite(each, origin, outside);
 
     // Every page reachable from the home page, each loaded on its own.
     const visited = new Set();
     const queue = ['/'];
+    const highlighted = [];
     while (queue.length > 0 && visited.size < MAX_PAGES) {
       const pagePath = queue.shift();
       if (visited.has(pagePath)) continue;
       visited.add(pagePath);
+      let desktop = null;
       await check(`page ${pagePath} loads with no console error`, async () => {
-        const { page, problems } = await openPage(context, origin + pagePath);
-        try {
-          await revealImages(page);
-          for (const link of await sameSiteLinks(page, origin)) {
-            if (!visited.has(link) && !queue.includes(link)) queue.push(link);
-          }
-          expect(problems.length === 0, problems.join('\n'));
-        } finally {
-          await page.close();
+        desktop = await openPage(context, origin + pagePath);
+        await revealImages(desktop.page);
+        for (const link of await sameSiteLinks(desktop.page, origin)) {
+          if (!visited.has(link) && !queue.includes(link)) queue.push(link);
         }
+        expect(desktop.problems.length === 0, desktop.problems.join('\n'));
       });
+      if (desktop) {
+        try {
+          await checkPage(pagePath, origin, contexts, desktop, highlighted);
+        } finally {
+          await desktop.page.close();
+        }
+      }
     }
     await check('the guide reaches every page of the example site', async () => {
       const pages = [];
@@ -248,7 +473,9 @@ async function main() {
       const foreign = outside.filter((url) => !BADGE_HOSTS.includes(new URL(url).hostname));
       expect(foreign.length === 0, foreign.join('\n'));
     });
-
+    await check('the code page is among the pages whose code is highlighted', async () => {
+      expect(highlighted.includes('/guide/code.n.md'), `highlighted pages: ${highlighted.join(', ') || 'none'}`);
+    });
     await check('a lazy image shows its real source', async () => {
       const { page, problems } = await openPage(context, `${origin}/guide/media.n.md`);
       try {
@@ -297,11 +524,14 @@ async function main() {
         expect(await home.textContent() === 'Home', 'the menu is not in English at first');
         await page.locator('.language-switch button[data-language="spanish"]').click();
         expect(await home.textContent() === 'Inicio', `the menu label reads ${await home.textContent()}`);
-        expect(await page.locator('html').getAttribute('lang') === 'es', 'the page language is not "es"');
+        // The page stays English; the Spanish labels say what they are.
+        expect(await page.locator('html').getAttribute('lang') === 'en', 'the page language changed with the interface');
+        expect(await home.getAttribute('lang') === 'es', 'the Spanish menu label is not marked "es"');
         const copyright = await page.locator('.license.copyright').textContent();
         expect(copyright.includes('Todos los derechos reservados.'), `the copyright reads ${copyright}`);
         await page.locator('.language-switch button[data-language="english"]').click();
         expect(await home.textContent() === 'Home', 'the menu does not come back to English');
+        expect(await home.getAttribute('lang') === null, 'the English label keeps a language of its own');
         expect(problems.length === 0, problems.join('\n'));
       } finally {
         await page.evaluate(() => localStorage.clear());
@@ -322,17 +552,27 @@ async function main() {
       }
     });
 
-    await check('a folded list opens on click', async () => {
+    await check('a folded list opens on click and with the keyboard', async () => {
       const { page, problems } = await openPage(context, `${origin}/guide/lists.n.md`);
       try {
-        const list = page.locator('.nvl-list[data-deployed="false"]').first();
-        expect(await list.count() === 1, 'no folded list on the lists page');
+        // Fixed to the first foldable item: a locator of "the folded list"
+        // would move on to the next one once this one opens.
+        const item = page.locator('li.nvl-foldable').first();
+        const list = item.locator('.nvl-list').first();
+        expect(await list.getAttribute('data-deployed') === 'false', 'no folded list on the lists page');
         expect(!(await list.isVisible()), 'the folded list is visible before the click');
-        const item = page.locator('li.nvl-foldable', { has: list }).first();
-        expect(await item.getAttribute('aria-expanded') === 'false', 'the item is not marked folded');
+        // The item's button carries the state: a list item cannot.
+        const button = item.locator('button.nvl-fold').first();
+        expect(await button.getAttribute('aria-expanded') === 'false', 'the item is not marked folded');
         await item.click();
-        const opened = page.locator('li.nvl-foldable[aria-expanded="true"] > .nvl-list[data-deployed="true"]').first();
-        await opened.waitFor({ state: 'visible', timeout: 5000 });
+        await list.waitFor({ state: 'visible', timeout: 5000 });
+        expect(await button.getAttribute('aria-expanded') === 'true', 'the item is not marked open');
+        await button.focus();
+        await page.keyboard.press('Enter');
+        expect(await button.getAttribute('aria-expanded') === 'false', 'Enter does not fold the list again');
+        expect(!(await list.isVisible()), 'the list stays open after Enter');
+        await page.keyboard.press('Space');
+        expect(await list.isVisible(), 'Space does not open the list');
         expect(problems.length === 0, problems.join('\n'));
       } finally {
         await page.close();
@@ -353,34 +593,162 @@ async function main() {
         expect(await tabs.nth(0).getAttribute('data-selected') === 'false', 'the first tab stays chosen');
         expect(await blocks.nth(1).isVisible(), 'the second language is not shown');
         expect(await blocks.nth(0).isHidden(), 'the first language is still shown');
+        await tabs.nth(1).focus();
+        await page.keyboard.press('ArrowRight');
+        expect(await tabs.nth(2).getAttribute('data-selected') === 'true', 'the arrow key does not choose the next tab');
+        expect(await blocks.nth(2).isVisible(), 'the third language is not shown');
         expect(problems.length === 0, problems.join('\n'));
       } finally {
         await page.close();
       }
     });
 
-    await check('the home page screenshot is saved', async () => {
-      const { page, problems } = await openPage(context, `${origin}/`);
+    await check('the code page colours each language by its own grammar', async () => {
+      const { page, problems } = await openPage(context, `${origin}/guide/code.n.md`);
       try {
-        await revealImages(page);
-        const file = path.join(artefacts, 'home.png');
-        await page.screenshot({ path: file });
-        expect(fs.statSync(file).size > 0, 'the screenshot is empty');
-        if (process.argv.includes('--update-screenshot')) {
-          fs.mkdirSync(path.dirname(committedScreenshot), { recursive: true });
-          fs.copyFileSync(file, committedScreenshot);
-        }
-        console.log(`    screenshot: ${file}`);
+        const tokens = (type, scope) => page.locator(`.nvl-code-block[data-type="${type}"] pre.content .hljs-${scope}`)
+          .allTextContents();
+        expect((await tokens('python', 'keyword')).includes('def'), 'Python\'s "def" is not a keyword');
+        expect((await tokens('javascript', 'title')).includes('log'), 'JavaScript\'s "log" is not a function name');
+        expect((await tokens('c++', 'string')).includes('"Hello, world!"'), 'the C++ string is not a string');
+        expect((await tokens('nuvel', 'meta')).includes("'''python"), 'the Nuvel code fence is not marked');
+        // The copy button copies the code as written, not the coloured markup.
+        await page.evaluate(() => {
+          window.copiedText = null;
+          const clipboard = { writeText: async (text) => { window.copiedText = text; } };
+          Object.defineProperty(navigator, 'clipboard', { value: clipboard });
+        });
+        await page.locator('.nvl-code-block[data-type="python"] button.copy').first().click();
+        const copied = await page.evaluate(() => window.copiedText);
+        expect(copied && copied.startsWith('def greet(name, times=1):') && !copied.includes('<'),
+          `the copy button copied ${JSON.stringify(copied)}`);
         expect(problems.length === 0, problems.join('\n'));
       } finally {
         await page.close();
       }
     });
+
+    await check('<html lang> is the page\'s own language, else the site\'s', async () => {
+      const { page, problems } = await openPage(context, `${origin}/${SPANISH_PAGE}`);
+      try {
+        expect(await page.locator('html').getAttribute('lang') === 'es', 'the Spanish page is not marked "es"');
+        // The interface is English there: its labels say so.
+        expect(await page.locator('nav.main-menu span[data-i18n="home"]').getAttribute('lang') === 'en',
+          'the English menu label on the Spanish page is not marked "en"');
+        const site = await (await page.request.get(`${origin}/guide/`)).text();
+        expect(site.includes('<html lang="en"'), 'a page without a language is not in the site\'s language');
+        expect(problems.length === 0, problems.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('the theme switch turns the theme, by mouse and keyboard, and is remembered', async () => {
+      const { page, problems } = await openPage(context, `${origin}/guide/quotes.n.md`);
+      try {
+        const button = page.locator('.theme-switch');
+        const stored = () => page.evaluate(() => localStorage.getItem('zel-theme'));
+        expectTheme(await themeColours(page), 'light');
+        expect(await button.getAttribute('aria-pressed') === 'false', 'the switch says dark in the light theme');
+        await button.click();
+        expectTheme(await themeColours(page), 'dark');
+        expect(await button.getAttribute('aria-pressed') === 'true', 'the switch does not say dark');
+        await page.reload();
+        await page.waitForSelector('html[data-zel-ready="true"]', { timeout: READY_MS, state: 'attached' });
+        expectTheme(await themeColours(page), 'dark');
+        await button.focus();
+        await page.keyboard.press('Enter');
+        expectTheme(await themeColours(page), 'light');
+        // Back to the system's choice: nothing left to remember.
+        expect(await stored() === null, `the choice ${await stored()} is kept`);
+        await page.keyboard.press('Space');
+        expect(await stored() === 'dark', 'Space does not choose the dark theme');
+        expect(problems.length === 0, problems.join('\n'));
+      } finally {
+        await page.evaluate(() => localStorage.clear());
+        await page.close();
+      }
+    });
+
+    await check('on a phone the menu opens from its button, by touch and keyboard', async () => {
+      const { page, problems } = await openPage(contexts.phone, `${origin}/guide/code.n.md`);
+      try {
+        const button = page.locator('.menu-button');
+        const menu = page.locator('#site-menu');
+        expect(await button.isVisible(), 'no menu button on a phone');
+        await button.click();
+        expect(await button.getAttribute('aria-expanded') === 'true', 'the button does not say the menu is open');
+        const links = menu.locator('nav.main-menu a');
+        expect(await links.count() > 0 && await links.last().isVisible(), 'the menu does not show its links');
+        const last = await links.last().boundingBox();
+        expect(last.x + last.width <= PHONE.width && last.y + last.height <= PHONE.height,
+          'the last menu link lies outside the screen');
+        await page.keyboard.press('Escape');
+        expect(await menu.isHidden(), 'Escape does not close the menu');
+        expect(await button.evaluate((element) => element === document.activeElement), 'the focus does not return to the button');
+        await page.keyboard.press('Enter');
+        expect(await menu.isVisible(), 'Enter does not open the menu');
+        await page.keyboard.press('Tab');
+        expect(await page.evaluate(() => Boolean(document.activeElement.closest('#site-menu'))),
+          'Tab from the button does not lead into the menu');
+        await page.locator('main h1').dispatchEvent('click');
+        expect(await menu.isHidden(), 'a click on the page does not close the menu');
+        expect(problems.length === 0, problems.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('a title reached through its address stops below the sticky header', async () => {
+      for (const each of [context, contexts.phone]) {
+        const { page, problems } = await openPage(each, `${origin}/guide/code.n.md`);
+        try {
+          await page.evaluate(() => { location.hash = '#Code-documentation'; });
+          await page.waitForFunction(() => window.scrollY > 0, null, { timeout: READY_MS });
+          const header = await page.locator('.site-header').boundingBox();
+          const title = await page.locator('#Code-documentation').boundingBox();
+          const width = page.viewportSize().width;
+          expect(title.y >= header.y + header.height, `at ${width} px the title is ${title.y} px from the top, under the header`);
+          expect(title.y < page.viewportSize().height / 2, `at ${width} px the title is not brought up`);
+          expect(problems.length === 0, problems.join('\n'));
+        } finally {
+          await page.close();
+        }
+      }
+    });
+
+    await check('the screenshots are saved: desktop, dark theme, phone, and the three together', async () => {
+      const shots = {
+        home: { context, pagePath: '/', scheme: 'light' },
+        dark: { context, pagePath: '/guide/code.n.md', scheme: 'dark' },
+        phone: { context: contexts.phone, pagePath: '/guide/quotes.n.md', scheme: 'light', at: '.nvl-example .result' },
+      };
+      for (const [name, shot] of Object.entries(shots)) {
+        const { page, problems } = await openPage(shot.context, origin + shot.pagePath);
+        try {
+          await page.emulateMedia({ colorScheme: shot.scheme });
+          await revealImages(page);
+          if (shot.at) await page.locator(shot.at).first().evaluate((element) => element.scrollIntoView());
+          shot.file = path.join(artefacts, `${name}.png`);
+          await page.screenshot({ path: shot.file });
+          expect(problems.length === 0, problems.join('\n'));
+        } finally {
+          await page.close();
+        }
+      }
+      const file = path.join(artefacts, 'site.png');
+      await composeScreenshots(context, [shots.home.file, shots.dark.file], shots.phone.file, file);
+      expect(fs.statSync(file).size > 0, 'the screenshot is empty');
+      if (process.argv.includes('--update-screenshot')) {
+        fs.mkdirSync(path.dirname(committedScreenshot), { recursive: true });
+        fs.copyFileSync(file, committedScreenshot);
+      }
+      console.log(`    screenshots: ${Object.values(shots).map((shot) => shot.file).join(', ')}, ${file}`);
+    });
   } finally {
-    await context?.close();
+    await browser?.close();
     await stopServer(server);
     fs.rmSync(folder, { recursive: true, force: true });
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 

@@ -24,7 +24,8 @@ class Dispatch : public testing::Test {
       "public_domain": "www.example.org",
       "applications": {
         "docs": {
-          "name": "Docs", "charset": "utf-8", "domains": ["alpha", "site-dev", "other"],
+          "name": "Docs", "charset": "utf-8", "language": "es",
+          "domains": ["alpha", "site-dev", "other"],
           "paths": [")" + root + R"("], "nuvel_html": "/HTML/page.html",
           "alternative_domains": {"public.example": "-dev"},
           "routes": ["/files /Public", "/pages /Pages", "/view v", "/mod a:b", "/root /"]
@@ -39,11 +40,11 @@ class Dispatch : public testing::Test {
     site_.Write("Pages/html/index.htm", "from index.htm");
     site_.Write("Pages/html/index.html", "from index.html");
     site_.Write("Pages/doc.md",
-                "```nvl-options\nproject = Overridden\nlang = en\n```\n```nvl\n# Title\n\nSome "
-                "body text.\n```\n");
+                "```nvl-options\nproject = Overridden\nlang = en\nlanguage = fr\n```\n"
+                "```nvl\n# Title\n\nSome body text.\n```\n");
     site_.Write("HTML/page.html",
                 "{contents}|{version}|{request_domain}|{project}|{lang}|{{greeting}}|"
-                "{{title_{lang}}}|{{missing_{lang}}}|{path}");
+                "{{title_{lang}}}|{{missing_{lang}}}|{path}|{language}");
     SetModified(site_.root() / "Pages/doc.md", 2026, 12, 14);
     ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
   }
@@ -101,12 +102,14 @@ TEST_F(Dispatch, PageVariablesTranslationsAndDocumentOptions) {
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(page.header("content-type"), "text/html;charset=utf-8");
   const std::string tail =
-      "</div>\n|20261214|public.example|Overridden|en|Hello|English title|missing_en|/doc.md";
+      "</div>\n|20261214|public.example|Overridden|en|Hello|English title|missing_en|/doc.md|fr";
   EXPECT_TRUE(page.body.ends_with(tail)) << page.body;
   EXPECT_NE(page.body.find("<h1 class=\"nvl-title\" id=\"Title\""), std::string::npos);
 
   const HTTPAnswer plain = site_.Request("/pages/doc.md", "other");
   EXPECT_NE(plain.body.find("|www.example.org|"), std::string::npos) << plain.body;
+  // A page without a language of its own is in the application's language.
+  EXPECT_TRUE(site_.Request("/pages/both", "alpha").body.ends_with("|/both|es"));
 }
 
 TEST_F(Dispatch, SecretsFileRefusedWhereverRouted) {

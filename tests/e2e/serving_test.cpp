@@ -27,7 +27,8 @@ class Serving : public testing::Test {
     site_.Write("Public/logo.png", std::string("\x89PNG\r\n\x1a\n\0\x01", 10));
     site_.Write("Public/README.MD", "# not converted");
     site_.Write("Pages/index.n.md", "Hello");
-    site_.Write("HTML/page.html", "<title>{project}</title>[{unknown}]{request_domain}|{charset}");
+    site_.Write("HTML/page.html",
+                "<title>{project}</title>[{unknown}]{request_domain}|{charset}|{language}");
     ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
   }
 
@@ -67,7 +68,9 @@ TEST_F(Serving, PagesFillTheTemplate) {
   const HTTPAnswer page = site_.Request("/");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.header("content-type"), "text/html;charset=utf-8");
-  EXPECT_TRUE(page.body.starts_with("<title>Demo</title>[{unknown}]localhost|utf-8")) << page.body;
+  // Without a language of its own the application writes in English.
+  EXPECT_TRUE(page.body.starts_with("<title>Demo</title>[{unknown}]localhost|utf-8|en"))
+      << page.body;
 }
 
 TEST_F(Serving, MissingFilesViewsAndHead) {

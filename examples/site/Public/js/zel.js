@@ -1,24 +1,34 @@
 // Page script of the example site. The server writes plain HTML: the Nuvel
 // converter and the component builders mark every construct with class names
 // and data attributes, and this script reads those to add what needs a
-// browser: lazy images, folding lists, line numbers and copy buttons, code
-// sample tabs, colour swatches, quote labels, avatars, the current menu entry,
+// browser: lazy images, folding lists, line numbers and copy buttons, syntax
+// highlighting, code sample tabs, colour swatches, quote labels, avatars, the
+// current menu entry, the menu button of narrow screens, the theme switch,
 // the licence badges and the language of the interface.
 //
-// Plain JavaScript without dependencies, loaded with "defer" by the HTML
-// template. When everything is done the root element gets
-// data-zel-ready="true".
+// Plain JavaScript, loaded with "defer" by the HTML template. The only
+// library, highlight.js, is served by the site itself from /vendor/ and
+// loaded only by pages whose code blocks it can colour. When everything is
+// done the root element gets data-zel-ready="true".
 (() => {
   'use strict';
 
   const DEFAULT_LANGUAGE = 'english';
   const LANGUAGE_STORAGE_KEY = 'zel-language';
+  // The template's first script reads the same key, before the first paint.
+  const THEME_STORAGE_KEY = 'zel-theme';
+  const HIGHLIGHTER = '/vendor/highlight/highlight.min.js';
+  const HIGHLIGHTER_LANGUAGES = '/vendor/highlight/languages/';
+  // Code of these types is shown as it is, without loading the highlighter.
+  const PLAIN_CODE_TYPES = new Set(['', 'text', 'txt', 'plain', 'plaintext']);
   // The copyright badge names its translation key with this spelling, while
   // the server looks the text up as "copyright".
   const KEY_ALIASES = { copyriht: 'copyright' };
   const COPIED_FEEDBACK_MS = 1500;
 
   const root = document.documentElement;
+  // The language the page is written in; the interface may be in another.
+  const PAGE_LANGUAGE = (root.lang || 'en').split('-')[0].toLowerCase();
 
   // ---------------------------------------------------------------- values
 
@@ -143,16 +153,38 @@
       }
       if (element.hasAttribute('title')) element.title = text;
       if (element.hasAttribute('alt')) element.setAttribute('alt', text);
-      if (label) element.textContent = text;
+      if (label) {
+        element.textContent = text;
+        markLanguage(element);
+      }
       // A licence badge shows its name in a text span of its own.
       const badgeText = element.matches('.license') && element.querySelector(':scope > .text');
-      if (badgeText) badgeText.textContent = text;
+      if (badgeText) {
+        badgeText.textContent = text;
+        markLanguage(badgeText);
+      }
     }
-    const code = translate('language_code');
-    if (code) root.lang = code;
+    for (const element of scope.querySelectorAll('[data-i18n-label]')) {
+      const text = translate(element.dataset.i18nLabel);
+      if (text !== null) element.setAttribute('aria-label', text);
+    }
     for (const block of document.querySelectorAll('.nvl[data-dictionary-processed]')) {
       block.dataset.dictionaryProcessed = 'true';
     }
+  }
+
+  // Text in the interface's language inside a page written in another one
+  // says so, for screen readers and hyphenation; <html lang> stays the page's.
+  function markLanguage(element) {
+    const code = translate('language_code');
+    if (!code || code === PAGE_LANGUAGE) element.removeAttribute('lang');
+    else element.lang = code;
+  }
+
+  // An element named by a text of the dictionaries rather than by its content.
+  function nameByKey(element, key, fallback) {
+    element.dataset.i18nLabel = key;
+    element.setAttribute('aria-label', translate(key) || fallback);
   }
 
   function setUpLanguageSwitch() {
@@ -208,7 +240,6 @@
       return;
     }
     const label = carrier.getAttribute('title') || carrier.getAttribute('alt') || '';
-    if (label && !img.alt) img.alt = label;
     if (label && !img.title) img.title = label;
 
     const attempt = (index) => {
@@ -231,8 +262,20 @@
     attempt(Number.parseInt(carrier.dataset.i, 10) || 0);
   }
 
+  // Every picture gets a text: its own title, the person an avatar stands
+  // for, or none at all (alt="") for a picture that only decorates, such as
+  // an icon inside a sentence or the logo beside the site's name.
+  function labelImages(images) {
+    for (const { carrier, img } of images) {
+      if (img.hasAttribute('alt')) continue;
+      const avatar = img.closest('.nvl-avatars > li[title]');
+      img.alt = carrier.getAttribute('title') || carrier.getAttribute('alt') || avatar?.title || '';
+    }
+  }
+
   function setUpLazyImages() {
     const images = lazyImages();
+    labelImages(images);
     for (const image of images) image.host.dataset.status = 'waiting';
     if (!('IntersectionObserver' in window)) {
       images.forEach(loadImage);
@@ -251,35 +294,48 @@
 
   // ----------------------------------------------------------------- lists
 
-  // A nested list with data-deployed "true" or "false" folds: a click on the
-  // item that holds it (not on its children) shows or hides it.
+  // The text of a list item without the lists nested in it.
+  function ownText(item) {
+    return [...item.childNodes]
+      .filter((node) => !(node.nodeType === Node.ELEMENT_NODE && node.matches('ul, ol, button')))
+      .map((node) => node.textContent).join('').replace(/\s+/g, ' ').trim();
+  }
+
+  // A nested list with data-deployed "true" or "false" folds. The item that
+  // holds it gets a button, the way in for the keyboard and for screen
+  // readers (a list item itself can be neither); a click anywhere on the
+  // item's own text does the same.
   function setUpFoldingLists() {
     for (const list of document.querySelectorAll('.nvl-list[data-list-unprocessed="true"]')) {
       const item = list.parentElement;
-      if (item && item.tagName === 'LI') {
+      if (item && item.tagName === 'LI' && !item.classList.contains('nvl-foldable')) {
         item.classList.add('nvl-foldable');
-        item.tabIndex = 0;
-        item.setAttribute('aria-expanded', String(list.dataset.deployed === 'true'));
+        const button = create('button', {
+          type: 'button',
+          class: 'nvl-fold',
+          'aria-expanded': String(list.dataset.deployed === 'true'),
+          'aria-label': ownText(item),
+        });
+        item.prepend(button);
       }
       list.dataset.listUnprocessed = 'false';
     }
     const toggle = (item) => {
+      const button = item.querySelector(':scope > button.nvl-fold');
       const lists = item.querySelectorAll(':scope > .nvl-list[data-deployed="true"], :scope > .nvl-list[data-deployed="false"]');
-      const open = item.getAttribute('aria-expanded') !== 'true';
+      const open = button.getAttribute('aria-expanded') !== 'true';
       for (const list of lists) list.dataset.deployed = String(open);
-      item.setAttribute('aria-expanded', String(open));
+      button.setAttribute('aria-expanded', String(open));
     };
     document.addEventListener('click', (event) => {
+      const button = event.target.closest('button.nvl-fold');
+      if (button) {
+        toggle(button.parentElement);
+        return;
+      }
       if (event.target.closest('a, input, button')) return;
       const item = event.target.closest('li');
       if (item && item.classList.contains('nvl-foldable')) toggle(item);
-    });
-    document.addEventListener('keydown', (event) => {
-      const item = event.target;
-      if ((event.key === 'Enter' || event.key === ' ') && item.classList?.contains('nvl-foldable')) {
-        event.preventDefault();
-        toggle(item);
-      }
     });
   }
 
@@ -337,6 +393,92 @@
     block.dataset.processed = 'true';
   }
 
+  // ------------------------------------------------- syntax highlighting
+
+  // Nuvel itself, for highlight.js: the guide shows every construct as source.
+  function nuvelGrammar() {
+    const inline = [
+      { scope: 'char.escape', match: /\\[\\*_~`[\](){}<>#!|]/ },
+      { scope: 'code', begin: /``/, end: /``/ },
+      { scope: 'literal', match: /\[[x -]\]|\([x -]\)|\{[vxw]\}/ },
+      { scope: 'number', match: /\[\[(?:#[0-9a-fA-F]{3,8}|color [a-zA-Z]+)\]\]/ },
+      { scope: 'comment', begin: /\[\[!/, end: /\]\]/ },
+      { scope: 'title.function', begin: /\[\[@/, end: /\]\]/ },
+      { scope: 'keyword', match: /\[\[include [^\]\n]+\]\]/ },
+      { scope: 'symbol', begin: /\(\(!/, end: /\)\)/ },
+      { scope: 'link', match: /\[[^\]\n]+\](?:\([^)\n]+\))?/ },
+      { scope: 'link', match: /\b(?:https?|ftp):\/\/[^\s)\]]+/ },
+      { scope: 'strong', begin: /\*\*(?=\S)/, end: /\*\*/ },
+      { scope: 'emphasis', begin: /\*(?=[^\s*])/, end: /\*/ },
+      { scope: 'emphasis', begin: /__(?=\S)/, end: /__/ },
+      { scope: 'deletion', begin: /~~(?=\S)/, end: /~~/ },
+      { scope: 'tag', match: /<\/?[a-zA-Z][\w-]*>/ },
+    ];
+    return {
+      name: 'Nuvel',
+      aliases: ['nvl'],
+      contains: [
+        { scope: 'section', match: /^(?:#{1,6}[ \t].*|={1,6}[^=\n].*={1,6}[ \t]*)$/ },
+        { scope: 'meta', match: /^(?:```|'''|""")[\w+-]*[ \t]*$/ },
+        { scope: 'meta', match: /^(?:\[\|.*|\|\]|\|[\^_=]?)/ },
+        { scope: 'quote', begin: /^>/, end: /$/, contains: [{ scope: 'keyword', match: /\[![^\]\n]*\]/ }, ...inline] },
+        { scope: 'bullet', match: /^[ \t]*(?:[-*+]+|\d+\.|[a-zA-Z]\.)(?=[ \t])/ },
+        ...inline,
+      ],
+    };
+  }
+
+  function codeType(block) {
+    return (block.dataset.type || '').trim().toLowerCase();
+  }
+
+  // A language the bundle lacks is looked for as a module of its own.
+  async function findLanguage(hljs, type) {
+    if (hljs.getLanguage(type)) return type;
+    if (!/^[a-z0-9_-]+$/.test(type)) return null;
+    try {
+      hljs.registerLanguage(type, (await import(`${HIGHLIGHTER_LANGUAGES}${type}.min.js`)).default);
+      return type;
+    } catch {
+      return null;
+    }
+  }
+
+  // Colours every code block by its type. The copy button keeps the text it
+  // was given; only the markup of the shown code changes.
+  async function highlightCode() {
+    const blocks = [...document.querySelectorAll('.nvl-code-block')]
+      .filter((block) => !PLAIN_CODE_TYPES.has(codeType(block)));
+    if (blocks.length === 0) return;
+    let hljs;
+    try {
+      hljs = (await import(HIGHLIGHTER)).default;
+    } catch {
+      return;
+    }
+    hljs.registerLanguage('nuvel', nuvelGrammar);
+    for (const block of blocks) {
+      const pre = block.querySelector('pre.content');
+      const language = pre && await findLanguage(hljs, codeType(block));
+      if (!language) continue;
+      pre.innerHTML = hljs.highlight(pre.textContent, { language, ignoreIllegals: true }).value;
+      block.dataset.highlighted = language;
+    }
+  }
+
+  // A box that scrolls sideways can be reached and scrolled with the keyboard.
+  function keepScrollingBoxesReachable() {
+    const update = (box) => {
+      if (box.scrollWidth > box.clientWidth + 1) box.tabIndex = 0;
+      else box.removeAttribute('tabindex');
+    };
+    const observer = new ResizeObserver((entries) => entries.forEach((entry) => update(entry.target)));
+    for (const box of document.querySelectorAll('.nvl-code-block .code, .nvl-table')) {
+      update(box);
+      observer.observe(box);
+    }
+  }
+
   // A code sample block holds one tab per code block, in the same order.
   // Choosing a language in one sample chooses it in every sample that has it.
   function setUpCodeSamples() {
@@ -346,6 +488,7 @@
       const tabs = [...nav.querySelectorAll('li[data-language]')];
       const blocks = [...sample.querySelectorAll(':scope > .content > .nvl-code-block')];
       nav.querySelector('ul')?.setAttribute('role', 'tablist');
+      nameByKey(nav, 'code_languages', 'Languages');
       const select = (index) => {
         tabs.forEach((tab, position) => {
           tab.dataset.selected = String(position === index);
@@ -361,9 +504,15 @@
           select(index);
         });
         tab.addEventListener('keydown', (event) => {
+          const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[event.key];
           if (event.key === 'Enter' || event.key === ' ') {
             event.preventDefault();
             tab.click();
+          } else if (step) {
+            event.preventDefault();
+            const next = tabs[(index + step + tabs.length) % tabs.length];
+            next.click();
+            next.focus();
           }
         });
       });
@@ -375,6 +524,21 @@
       });
       select(0);
       sample.dataset.processed = 'true';
+    }
+  }
+
+  // ----------------------------------------------------------- check marks
+
+  // The converter's check marks are read-only inputs inside an empty label:
+  // they are named after their kind and kept out of the tab order, since
+  // they cannot be changed.
+  function setUpCheckMarks() {
+    for (const label of document.querySelectorAll('label.nvl-icon')) {
+      const input = label.querySelector('input');
+      const kind = label.querySelector('[data-icon]')?.dataset.icon;
+      if (!input || !kind) continue;
+      input.tabIndex = -1;
+      nameByKey(input, kind, kind.replace(/_/g, ' '));
     }
   }
 
@@ -458,6 +622,8 @@
   }
 
   function setUpMainMenu() {
+    const nav = document.querySelector('nav.main-menu');
+    if (nav) nameByKey(nav, 'main_menu', 'Main menu');
     const here = pagePath(location.pathname);
     for (const link of document.querySelectorAll('nav.main-menu a[href]')) {
       if (pagePath(new URL(link.href, location.href).pathname) === here) {
@@ -467,17 +633,71 @@
     }
   }
 
+  // Narrow screens fold the main menu behind a button in the header.
+  function setUpMenuButton() {
+    const header = document.querySelector('.site-header');
+    const button = header?.querySelector('.menu-button');
+    const menu = button && document.getElementById(button.getAttribute('aria-controls'));
+    if (!menu) return;
+    const isOpen = () => button.getAttribute('aria-expanded') === 'true';
+    const open = (wanted) => button.setAttribute('aria-expanded', String(wanted));
+    button.addEventListener('click', () => open(!isOpen()));
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape' && isOpen()) {
+        open(false);
+        button.focus();
+      }
+    });
+    document.addEventListener('click', (event) => {
+      if (isOpen() && !header.contains(event.target)) open(false);
+    });
+    menu.addEventListener('click', (event) => {
+      if (event.target.closest('a[href]')) open(false);
+    });
+  }
+
+  // ---------------------------------------------------------------- theme
+
+  // The page follows the system's light or dark preference until the visitor
+  // chooses; a choice that equals the system's lets the page follow it again.
+  function setUpThemeSwitch() {
+    const button = document.querySelector('.theme-switch');
+    if (!button) return;
+    const system = matchMedia('(prefers-color-scheme: dark)');
+    const systemTheme = () => (system.matches ? 'dark' : 'light');
+    const current = () => root.dataset.theme || systemTheme();
+    const show = () => button.setAttribute('aria-pressed', String(current() === 'dark'));
+    button.addEventListener('click', () => {
+      const wanted = current() === 'dark' ? 'light' : 'dark';
+      if (wanted === systemTheme()) {
+        delete root.dataset.theme;
+        localStorage.removeItem(THEME_STORAGE_KEY);
+      } else {
+        root.dataset.theme = wanted;
+        localStorage.setItem(THEME_STORAGE_KEY, wanted);
+      }
+      show();
+    });
+    system.addEventListener('change', show);
+    show();
+  }
+
   // ------------------------------------------------ titles and page menu
 
   function setUpTitles() {
     const titles = [...document.querySelectorAll('main .nvl-title[id]')];
     for (const title of titles) {
-      title.append(create('a', { class: 'permalink', href: '#' + title.id, 'aria-hidden': 'true' }, '#'));
+      // The title itself is the way to the section for a screen reader; the
+      // mark is for the mouse.
+      title.append(create('a', {
+        class: 'permalink', href: '#' + title.id, 'aria-hidden': 'true', tabindex: '-1',
+      }, '#'));
     }
     const entries = titles.filter((title) => /^H[23]$/.test(title.tagName) && !title.closest('.nvl-example'));
     const aside = document.querySelector('.page-aside');
     if (aside && entries.length >= 2) {
       const menu = create('nav', { class: 'page-menu' });
+      nameByKey(menu, 'on_this_page', 'On this page');
       menu.append(createLabel('h2', {}, 'on_this_page', 'On this page'));
       const list = create('ul');
       for (const title of entries) {
@@ -534,11 +754,15 @@
     setUpFoldingLists();
     document.querySelectorAll('.nvl-code-block[data-processed="false"]').forEach(setUpCodeBlock);
     setUpCodeSamples();
+    keepScrollingBoxesReachable();
+    setUpCheckMarks();
     setUpColourSamples();
     setUpQuotes();
     setUpPresentationLinks();
     setUpMainMenu();
-    await loadDictionaries();
+    setUpMenuButton();
+    setUpThemeSwitch();
+    await Promise.all([loadDictionaries(), highlightCode()]);
     setUpTitles();
     setUpLanguageSwitch();
     applyTranslations();
