@@ -507,7 +507,7 @@ class Walker {
     } else if (key == "table") {
       Table(layer, matches, scope);
     } else if (key == "quote") {
-      if (top) CheckFollowingLines(layer, data, matches.Groups[0], "quote", scope);
+      if (top) CheckFollowingLines(layer, data, matches.Groups[0], "quote");
       Analyse(layer, matches.Groups[5], NVL.SUBITEM, scope);
     } else if (key == "include") {
       Include(layer, layer.Offset(data) + from, matches.Groups[1], scope);
@@ -633,14 +633,14 @@ class Walker {
       Warn(layer, layer.Offset(lines[0]),
            TitleWithoutEmptyLine(layer, data, lines[0], "a line of a paragraph", scope));
     }
-    CheckFollowingLines(layer, data, paragraph, "paragraph", scope);
+    CheckFollowingLines(layer, data, paragraph, "paragraph");
   }
 
   // The lines of a paragraph or a quote: all of them are its text, so a
   // construct written on a line of their own after the first one is not
   // converted; a code fence that never closes is text too.
   void CheckFollowingLines(const Layer& layer, std::string_view data, std::string_view whole,
-                           std::string_view holder, const Scope&) {
+                           std::string_view holder) {
     const std::vector<std::string_view> lines = Lines(whole);
     const std::string above = "is read as part of the " + std::string(holder) + " above";
     const std::string fix = " (leave an empty line before it)";

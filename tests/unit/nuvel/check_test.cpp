@@ -132,7 +132,9 @@ TEST(NuvelCheck, EachTrapIsReportedAsTheConverterReadsIt) {
         "(leave an empty line before it)",
         "page.md:9:1: warning: this quote is read as part of the paragraph above, not as a quote "
         "(leave an empty line before it)"},
-       "<p>Text\n'''python\nx = 1\n'''\n"},
+       // One paragraph holds them all (the table's bars even make a link).
+       "<p>Text\n'''python\nx = 1\n'''\n<a href=\"|\n|a\n|\" target=\"_self\" title=\"|\n|a\n|\" "
+       "data-protocol=\"http\">|\n|a\n|</a>\n> q</p>"},
       {"an include right after a paragraph is part of it",
        "```nvl\nText\n[[include part.md]]\n```\n",
        {"page.md:3:1: warning: \"[[include part.md]]\" is read as part of the paragraph above, not "
