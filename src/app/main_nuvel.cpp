@@ -1,17 +1,20 @@
 // The converter command, for writers converting offline and for benchmarks:
 //
-//   nuvel [FILE]               the converted document on standard output
-//   nuvel --variables [FILE]   the options block's variables as a JSON object
+//   nuvel [FILE]                  the converted document on standard output
+//   nuvel --variables [FILE]      the options block's variables as a JSON object
+//   nuvel --check FILE|FOLDER...  likely mistakes in documents, one line each
 //
 // Without FILE (or with "-") the document is read from standard input. FILE
 // must be a regular file: a pipe would wait for a writer for ever, a device
 // such as /dev/zero never ends. A file that cannot be read, and a document
 // too large for memory, are one error line on standard error and exit
-// status 1; a wrong command line exits with status 2.
+// status 1; a wrong command line exits with status 2. A check exits with
+// status 1 when it reported anything, as linters do.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -20,13 +23,39 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "nuvel/check.hpp"
 #include "nuvel/nuvel.hpp"
 #include "util/text_form.hpp"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: nuvel [--variables] [FILE]\n";
+constexpr std::string_view kUsage =
+    "usage: nuvel [--variables] [FILE]\n"
+    "       nuvel --check FILE|FOLDER...\n";
+
+constexpr std::string_view kHelp =
+    "\n"
+    "Converts a Nuvel document to HTML, or checks Nuvel documents for likely mistakes.\n"
+    "\n"
+    "  FILE          the document to convert; without it, or with \"-\", standard input.\n"
+    "                Includes are found from the folder of FILE.\n"
+    "  --variables   print the variables of the document's options block, as a JSON\n"
+    "                object, instead of the HTML.\n"
+    "  --check       check each FILE, and every .md file under each FOLDER (at any depth,\n"
+    "                in sorted order), as the converter reads them: Markdown habits that\n"
+    "                give other output in Nuvel, blocks and code fences never closed,\n"
+    "                includes of missing files, include cycles, documents with no Nuvel\n"
+    "                block. Included files are checked too. Each finding is one line on\n"
+    "                standard output:\n"
+    "                  FILE:LINE:COLUMN: warning: what happens (how to write it instead)\n"
+    "                LINE and COLUMN count from 1; COLUMN counts bytes, not characters.\n"
+    "  -h, --help    print this help.\n"
+    "\n"
+    "Exit status: 0 when the document was converted, or the check found nothing; 1 when a\n"
+    "file cannot be read, or the check reported anything; 2 for a wrong command line.\n";
 
 // Everything descriptor holds, to its end; false with errno on a read error.
 // A document too large for memory throws std::bad_alloc.
@@ -67,25 +96,58 @@ bool ReadDocument(const std::string& file, std::string& document, std::string& r
   return read;
 }
 
+// The findings of --check on the documents that arguments name.
+int Check(const std::vector<std::string>& arguments) {
+  std::vector<std::string> errors;
+  const std::vector<std::string> files = zel::nuvel::DocumentsIn(arguments, errors);
+  std::vector<zel::nuvel::CheckedDocument> documents;
+  for (const std::string& file : files) {
+    zel::nuvel::CheckedDocument document{file, {}};
+    std::string reason;
+    if (ReadDocument(file, document.text, reason)) {
+      documents.push_back(std::move(document));
+    } else {
+      errors.push_back("cannot read " + file + ": " + reason);
+    }
+  }
+  for (const std::string& error : errors) std::cerr << "nuvel: " << error << "\n";
+  const zel::nuvel::Nuvel nuvel = zel::nuvel::NewNuvel();
+  const std::vector<zel::nuvel::CheckWarning> warnings =
+      zel::nuvel::CheckDocuments(nuvel, documents);
+  for (const zel::nuvel::CheckWarning& warning : warnings) std::cout << warning.Text() << "\n";
+  std::cout.flush();
+  return errors.empty() && warnings.empty() && std::cout ? 0 : 1;
+}
+
 int Run(int argc, char** argv) {
   bool variables = false;
-  std::string file = "-";
-  bool file_given = false;
+  bool check = false;
+  std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--variables" && !variables) {
       variables = true;
+    } else if (argument == "--check" && !check) {
+      check = true;
     } else if (argument == "--help" || argument == "-h") {
-      std::cout << kUsage;
+      std::cout << kUsage << kHelp;
       return 0;
-    } else if (!file_given && (argument == "-" || !argument.starts_with("-"))) {
-      file = argument;
-      file_given = true;
+    } else if (argument == "-" || !argument.starts_with("-")) {
+      operands.emplace_back(argument);
     } else {
       std::cerr << kUsage;
       return 2;
     }
   }
+  // A check reads named files and folders only: standard input has no name
+  // to report, nor a folder to find includes from.
+  const bool stdin_named = std::find(operands.begin(), operands.end(), "-") != operands.end();
+  if (check ? variables || operands.empty() || stdin_named : operands.size() > 1) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (check) return Check(operands);
+  const std::string file = operands.empty() ? "-" : operands.front();
 
   std::string document;
   std::string path;

@@ -1,6 +1,6 @@
 // The `nuvel` command on whole documents: every folder of tests/nuvel_cases
 // holds a page, the files it includes, and the exact expected output. And
-// what it does with inputs that are no document.
+// what it does with inputs that are no document, and its check of documents.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +28,10 @@ fs::path NuvelBinary() {
   // Both commands are built into the same folder.
   return fs::path(ZEL_SERVER_BINARY).parent_path() / "nuvel";
 #endif
+}
+
+fs::path SourceFolder() {
+  return fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
 fs::path CasesFolder() {
@@ -167,6 +172,104 @@ TEST(NuvelCommand, RunningOutOfMemoryIsAnError) {
     EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.name;
     EXPECT_EQ(run.output, "nuvel: out of memory\n") << c.name;
   }
+}
+
+// --check walks folders in sorted order, prints each finding as
+// FILE:LINE:COLUMN: warning: ..., and exits with status 1 when it printed
+// anything, as linters do. Included files are checked where they are
+// included, and a file included as Nuvel text is no page of its own.
+TEST(NuvelCommand, CheckReportsFindingsInSortedOrder) {
+  TempFolder folder;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    fs::create_directories((folder.path() / name).parent_path());
+    std::ofstream(folder.path() / name, std::ios::binary) << text;
+  };
+  write("b.n.md", "```nvl\nSee [the docs](/docs).\n```\n");
+  write("a/page.n.md", "```nvl\n# Title\n\n[[include parts/text.md]]\n```\n");
+  write("a/parts/text.md", "Text\n- a\n- b\n");
+  write("a/plain.md", "<p>HTML only</p>\n");
+  write("notes.txt", "**not** a document\n");
+  const std::string root = folder.path().string();
+  const CommandRun run = RunNuvel("--check '" + root + "' 2>&1");
+  EXPECT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(run.output,
+            root +
+                "/a/parts/text.md:2:1: warning: this list is read as part of the paragraph "
+                "above, not as a list (leave an empty line before it)\n" +
+                root +
+                "/a/plain.md:1:1: warning: no Nuvel block: the whole file is copied to the "
+                "page unconverted (put the Nuvel text between a line \"```nvl\" and a "
+                "line \"```\")\n" +
+                root +
+                "/b.n.md:2:5: warning: \"[the docs](/docs)\" links to \"the\" with the "
+                "text \"docs\", and \"(/docs)\" is not part of the link (write \"[/docs "
+                "the docs]\")\n");
+
+  // Files named one by one, folders and files mixed: each in the order given.
+  const CommandRun named =
+      RunNuvel("--check '" + root + "/b.n.md' '" + root + "/a/page.n.md' 2>&1");
+  EXPECT_EQ(WEXITSTATUS(named.status), 1);
+  EXPECT_EQ(named.output.substr(0, named.output.find(':')), root + "/b.n.md") << named.output;
+}
+
+TEST(NuvelCommand, CheckExitStatuses) {
+  TempFolder folder;
+  const std::string root = folder.path().string();
+  std::ofstream(folder.path() / "clean.n.md") << "```nvl\n# Title\n\nText\n```\n";
+  std::ofstream(folder.path() / "trap.md") << "```nvl\n**Bold** start\n```\n";
+  fs::create_directories(folder.path() / "empty");
+  struct Case {
+    std::string name, arguments, stdout_text, stderr_text;
+    int status;
+  };
+  const std::string usage =
+      "usage: nuvel [--variables] [FILE]\n       nuvel --check FILE|FOLDER...\n";
+  const Case cases[] = {
+      {"a clean document", "--check '" + root + "/clean.n.md'", "", "", 0},
+      {"--check after the file", "'" + root + "/clean.n.md' --check", "", "", 0},
+      {"a warning", "--check '" + root + "/trap.md'",
+       root + "/trap.md:2:1: warning: the line \"**Bold** start\" becomes a list item reading "
+              "\"Bold** start\" (start the line with a space)\n",
+       "", 1},
+      {"a missing file among clean ones",
+       "--check '" + root + "/clean.n.md' '" + root + "/none.md'", "",
+       "nuvel: cannot read " + root + "/none.md: No such file or directory\n", 1},
+      {"a folder without documents", "--check '" + root + "/empty'", "",
+       "nuvel: " + root + "/empty holds no .md file\n", 1},
+      {"nothing to check", "--check", "", usage, 2},
+      {"standard input", "--check -", "", usage, 2},
+      {"with --variables", "--check --variables '" + root + "/clean.n.md'", "", usage, 2},
+      {"an unknown option", "--check --strict '" + root + "/clean.n.md'", "", usage, 2},
+  };
+  for (const Case& c : cases) {
+    const CommandRun out = RunNuvel(c.arguments + " 2>/dev/null", "timeout 10 ");
+    EXPECT_TRUE(WIFEXITED(out.status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(out.status), c.status) << c.name;
+    EXPECT_EQ(out.output, c.stdout_text) << c.name;
+    const CommandRun err = RunNuvel(c.arguments + " 2>&1 >/dev/null", "timeout 10 ");
+    EXPECT_EQ(err.output, c.stderr_text) << c.name;
+  }
+}
+
+TEST(NuvelCommand, HelpDescribesEveryOption) {
+  const CommandRun run = RunNuvel("--help 2>&1");
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  for (const std::string_view part :
+       {"usage: nuvel [--variables] [FILE]", "nuvel --check FILE|FOLDER...", "  FILE ",
+        "  --variables ", "  --check ", "  -h, --help ", "FILE:LINE:COLUMN: warning: ",
+        "LINE and COLUMN count from 1; COLUMN counts bytes", "Exit status:"}) {
+    EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+  }
+  EXPECT_EQ(RunNuvel("-h 2>&1").output, run.output);
+}
+
+// The example site is written as the guide tells: no page trips a check.
+TEST(NuvelCommand, ExampleSitePassesTheCheck) {
+  const fs::path pages = SourceFolder() / "examples" / "site" / "Pages";
+  const CommandRun run = RunNuvel("--check '" + pages.string() + "' 2>&1");
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output, "");
 }
 
 }  // namespace

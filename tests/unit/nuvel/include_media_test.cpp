@@ -18,33 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Block;
 using testing::Converter;
-
-// A folder of its own under the system's temporary folder, removed after.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("nuvel-include-" + std::to_string(random()) + "-" + std::to_string(random()));
-    fs::create_directories(root_);
-  }
-  ~TempFolder() {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string path(std::string_view relative = "") const { return (root_ / relative).string(); }
-  void Write(std::string_view relative, std::string_view content) const {
-    const fs::path file = root_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
-
- private:
-  fs::path root_;
-};
+using testing::TempFolder;
 
 std::string Section(std::string_view relative, bool included, std::string_view content) {
   const std::string r(relative);
