@@ -72,9 +72,13 @@ class HugeFile : public Streaming {
     ASSERT_EQ(::pwrite(fd, "A", 1, 0), 1);
     ASSERT_EQ(::pwrite(fd, "Z", 1, static_cast<off_t>(kSize - 1)), 1);
     ::close(fd);
-    // Far above what a server that streams needs; far below the file.
+    // Far above what a server that streams needs; far below the file. The
+    // sanitizer's shadow memory alone needs more address space: there the
+    // resident-memory check stands alone.
     StartOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
     options.address_space_limit = rlim_t{4} << 30;
+#endif
     ASSERT_TRUE(site_.Start(port_, options)) << site_.Errors();
   }
 
