@@ -5,8 +5,11 @@
 // images and their fallback, folding lists, code sample tabs, syntax
 // highlighting, the language switch, the theme switch, the menu button of
 // phones. Every page is also seen on a 390 px phone, in the dark theme, by
-// axe-core in both themes and with JavaScript turned off. Last it saves
-// screenshots: desktop, dark theme, phone, and the three side by side.
+// axe-core in both themes and with JavaScript turned off. A page whose file
+// changes reloads itself. Then it saves screenshots: desktop, dark theme,
+// phone, and the three side by side. Last it writes a new site with
+// scripts/new-site.sh, serves it, and checks its first page and when live
+// reload asks for pages and when it does not.
 //
 //   node site.test.mjs [--update-screenshot]
 //
@@ -15,7 +18,7 @@
 // tests/browser/artefacts/. With --update-screenshot the composed screenshot
 // is also copied to docs/example-site.png for the README.
 // Exits non-zero when any check fails.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
@@ -31,11 +34,16 @@ const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const siteSource = path.join(repository, 'examples', 'site');
 const artefacts = path.join(here, 'artefacts');
 const committedScreenshot = path.join(repository, 'docs', 'example-site.png');
+const newSite = path.join(repository, 'scripts', 'new-site.sh');
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
+// A host name that is not this machine's, as a real site has: the browser
+// leads it to 127.0.0.1.
+const FOREIGN_HOST = 'site.example';
 const CHROMIUM_ARGUMENTS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  `--host-resolver-rules=MAP ${FOREIGN_HOST} 127.0.0.1`,
 ];
 // The licence badges are the only pictures the site does not ship: the
 // licence component names them on the licences' own hosts. The test answers
@@ -47,6 +55,12 @@ const BADGE_STAND_IN = '<svg xmlns="http://www.w3.org/2000/svg" width="88" heigh
 const FALLBACK_PAGE = 'browser-test-fallback.n.md';
 // A page written in another language than the site's.
 const SPANISH_PAGE = 'browser-test-spanish.n.md';
+// A page that the live reload check rewrites on disk.
+const LIVE_PAGE = 'browser-test-live.n.md';
+// Live reload asks once a second: this long without a request shows that it
+// does not ask.
+const LIVE_RELOAD_QUIET_MS = 2500;
+const LIVE_RELOAD_WAIT_MS = 5000;
 const MAX_PAGES = 100;
 const SERVER_START_MS = 15000;
 const READY_MS = 15000;
@@ -119,12 +133,19 @@ function copySite(port) {
     '((!image "/images/missing.svg /images/harbour.svg" "A boat"))\n```\n');
   fs.writeFileSync(path.join(folder, 'Pages', SPANISH_PAGE),
     '```nvl-options\ntitle = Barco\nlanguage = es\n```\n\n```nvl\n# Un barco en el puerto\n```\n');
+  fs.writeFileSync(path.join(folder, 'Pages', LIVE_PAGE), simplePage('First text'));
   return folder;
 }
 
-async function startServer(folder, port) {
-  const output = fs.openSync(path.join(artefacts, 'server.out.log'), 'w');
-  const errors = fs.openSync(path.join(artefacts, 'server.err.log'), 'w');
+// A title and a paragraph: a title as the last line of a block would be a list.
+function simplePage(title, options = '') {
+  return `\`\`\`nvl-options\ntitle = ${title}\n${options}\`\`\`\n\n` +
+    `\`\`\`nvl\n# ${title}\n\nA page of the browser test.\n\`\`\`\n`;
+}
+
+async function startServer(folder, port, name = 'server') {
+  const output = fs.openSync(path.join(artefacts, `${name}.out.log`), 'w');
+  const errors = fs.openSync(path.join(artefacts, `${name}.err.log`), 'w');
   const server = spawn(binary, [], { cwd: folder, stdio: ['ignore', output, errors] });
   let exited = false;
   server.once('exit', () => { exited = true; });
@@ -134,7 +155,7 @@ async function startServer(folder, port) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   server.kill('SIGKILL');
-  throw new Error(`the server did not listen on 127.0.0.1:${port} (see ${artefacts}/server.*.log)`);
+  throw new Error(`the server did not listen on 127.0.0.1:${port} (see ${artefacts}/${name}.*.log)`);
 }
 
 function stopServer(server) {
@@ -149,18 +170,29 @@ function stopServer(server) {
 // --------------------------------------------------------------- browser
 
 // Opens one page and collects everything that went wrong while it loaded:
-// console errors, uncaught exceptions, failed or refused requests.
+// console errors, uncaught exceptions, failed or refused requests; and the
+// requests live reload makes, the page's fetches of its own address.
 async function openPage(context, url) {
   const page = await context.newPage();
   const problems = [];
   const requested = [];
-  page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+  const polls = [];
+  const address = url.replace(/#.*$/, '');
+  const isPoll = (request) => request.resourceType() === 'fetch' && request.url() === address;
+  page.on('request', (request) => {
+    requested.push(new URL(request.url()).pathname);
+    if (isPoll(request)) polls.push(request);
+  });
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
-  page.on('requestfailed', (request) =>
-    problems.push(`request failed: ${request.url()} ${request.failure()?.errorText || ''}`));
+  page.on('requestfailed', (request) => {
+    const failure = request.failure()?.errorText || '';
+    // A poll cut short by a reload of the page is no fault of the site.
+    if (isPoll(request) && failure === 'net::ERR_ABORTED') return;
+    problems.push(`request failed: ${request.url()} ${failure}`);
+  });
   page.on('response', (response) => {
     if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
   });
@@ -169,15 +201,28 @@ async function openPage(context, url) {
     problems.push(`HTTP ${response ? response.status() : 'no answer'} for the page itself`);
   }
   await page.waitForSelector('html[data-zel-ready="true"]', { timeout: READY_MS, state: 'attached' });
-  return { page, problems, requested };
+  return { page, problems, requested, polls };
+}
+
+// The polls that name the answer the page holds: every one after the first.
+function conditionalPolls(polls) {
+  return polls.filter((request) => 'if-none-match' in request.headers());
+}
+
+async function until(condition, timeout, message) {
+  const deadline = Date.now() + timeout;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(message);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 // Answers the licence badges' hosts with a stand-in picture, refuses every
 // other host, and notes each address asked outside the site.
-async function keepToTheSite(context, origin, outside) {
+async function keepToTheSite(context, origins, outside) {
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
-    if (url.origin === origin) return route.continue();
+    if (origins.includes(url.origin)) return route.continue();
     outside.push(url.href);
     if (BADGE_HOSTS.includes(url.hostname)) {
       return route.fulfill({ status: 200, contentType: 'image/svg+xml', body: BADGE_STAND_IN });
@@ -404,6 +449,124 @@ async function checkPage(pagePath, origin, contexts, desktop, highlighted) {
   });
 }
 
+// A site written by scripts/new-site.sh, served as its author would: its
+// first page, its not-found page, and when its pages ask to be reloaded.
+async function checkStarter(browser) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zel-browser-starter-'));
+  const site = path.join(folder, 'site');
+  const port = await freePort();
+  const local = `http://127.0.0.1:${port}`;
+  const foreign = `http://${FOREIGN_HOST}:${port}`;
+  let server;
+  let context;
+  try {
+    await check('scripts/new-site.sh writes a site with the example\'s page script, and never overwrites one', async () => {
+      execFileSync(newSite, ['--port', String(port), site], { stdio: 'pipe' });
+      const firstPage = path.join(site, 'Pages', 'index.n.md');
+      const written = fs.readFileSync(firstPage, 'utf8');
+      for (const file of ['Public/js/zel.js', 'Public/css/zel.css']) {
+        expect(fs.readFileSync(path.join(site, file)).equals(fs.readFileSync(path.join(siteSource, file))),
+          `${file} is not the example site's`);
+      }
+      fs.writeFileSync(firstPage, 'kept');
+      const again = spawnSync(newSite, [site], { encoding: 'utf8' });
+      expect(again.status === 1 && again.stderr.includes('not empty'),
+        `a second run into the same folder exits with ${again.status}: ${again.stderr}`);
+      expect(fs.readFileSync(firstPage, 'utf8') === 'kept', 'a second run overwrote the first page');
+      fs.writeFileSync(firstPage, written);
+    });
+    if (!fs.existsSync(path.join(site, 'Zel.srv.settings.json'))) return;
+
+    server = await startServer(site, port, 'starter-server');
+    context = await browser.newContext({ locale: 'en-US', colorScheme: 'light', viewport: DESKTOP });
+    const outside = [];
+    await keepToTheSite(context, [local, foreign], outside);
+
+    await check('the new site\'s first page loads with no console error and no failed request', async () => {
+      const { page, problems } = await openPage(context, `${local}/`);
+      try {
+        await page.waitForLoadState('networkidle');
+        const title = await page.locator('main h1').textContent();
+        expect(title.includes('A new site'), `the first page's title reads ${title}`);
+        expect(await page.locator('nav.main-menu a[aria-current="page"]').textContent() === 'Home',
+          'the menu does not show its one entry as the current page');
+        const faults = await graveAccessibilityFaults(page);
+        expect(faults.length === 0, faults.join('\n'));
+        const missing = await page.request.get(`${local}/no/such/page`);
+        expect(missing.status() === 404 && (await missing.text()).includes('Page not found'),
+          `a missing address answers ${missing.status()} without the site's not-found page`);
+        expect(outside.length === 0, `asked outside the site: ${outside.join(', ')}`);
+        expect(problems.length === 0, problems.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('live reload asks on this machine or when the template says "on", never when it says "off" or the tab is hidden', async () => {
+      // Here each page chooses with an option; a page without one leaves the
+      // attribute unfilled, which leaves the choice to the host.
+      const template = path.join(site, 'HTML', 'Zel.nuvel.html');
+      const html = fs.readFileSync(template, 'utf8');
+      expect(html.includes('<body data-live-reload="auto">'), 'the template does not show the live reload attribute');
+      fs.writeFileSync(template, html.replace('data-live-reload="auto"', 'data-live-reload="{live_reload}"'));
+      for (const choice of ['on', 'off']) {
+        fs.writeFileSync(path.join(site, 'Pages', `live-${choice}.n.md`), simplePage(`Live ${choice}`, `live_reload = ${choice}\n`));
+      }
+      const cases = [
+        { address: `${local}/`, asks: true },
+        { address: `${foreign}/`, asks: false },
+        { address: `${foreign}/live-on.n.md`, asks: true },
+        { address: `${local}/live-off.n.md`, asks: false },
+        { address: `${local}/`, asks: true, hidden: true },
+      ];
+      // All at once, so that the quiet ones take one wait between them.
+      const faults = await Promise.all(cases.map(async ({ address, asks, hidden }) => {
+        const { page, problems, polls } = await openPage(context, address);
+        const name = `${address}${hidden ? ' (hidden)' : ''}`;
+        try {
+          if (!asks) {
+            await page.waitForTimeout(LIVE_RELOAD_QUIET_MS);
+            return polls.length === 0 ? problems : [`${name} asks for itself ${polls.length} times`, ...problems];
+          }
+          if (hidden) {
+            const show = (visible) => page.evaluate((shown) => {
+              Object.defineProperty(document, 'hidden', { configurable: true, get: () => !shown });
+              Object.defineProperty(document, 'visibilityState', {
+                configurable: true, get: () => (shown ? 'visible' : 'hidden'),
+              });
+              document.dispatchEvent(new Event('visibilitychange'));
+            }, visible);
+            await until(() => polls.length > 0, LIVE_RELOAD_WAIT_MS, `${name} does not ask for itself`);
+            await polls[0].response();
+            await show(false);
+            // A request already under way is reported a little later.
+            await page.waitForTimeout(300);
+            const before = polls.length;
+            await page.waitForTimeout(LIVE_RELOAD_QUIET_MS);
+            if (polls.length !== before) return [`${name} asks ${polls.length - before} times while hidden`];
+            await show(true);
+            await until(() => polls.length > before, LIVE_RELOAD_WAIT_MS, `${name} does not ask again once visible`);
+            return problems;
+          }
+          await until(() => conditionalPolls(polls).length > 0, LIVE_RELOAD_WAIT_MS, `${name} does not ask for itself`);
+          const answer = await conditionalPolls(polls)[0].response();
+          if (answer?.status() !== 304) return [`${name} is answered with ${answer?.status()} when unchanged`];
+          return problems;
+        } catch (error) {
+          return [error.message];
+        } finally {
+          await page.close();
+        }
+      }));
+      expect(faults.flat().length === 0, faults.flat().join('\n'));
+    });
+  } finally {
+    await context?.close();
+    await stopServer(server);
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   fs.mkdirSync(artefacts, { recursive: true });
   expect(fs.existsSync(binary), `no server binary at ${binary}: build it first`);
@@ -426,7 +589,7 @@ async function main() {
       noScript: await browser.newContext({ ...settings, viewport: PHONE, javaScriptEnabled: false }),
     };
     const outside = [];
-    for (const each of [context, contexts.phone, contexts.noScript]) await keepToTheSite(each, origin, outside);
+    for (const each of [context, contexts.phone, contexts.noScript]) await keepToTheSite(each, [origin], outside);
 
     // Every page reachable from the home page, each loaded on its own.
     const visited = new Set();
@@ -717,6 +880,26 @@ async function main() {
       }
     });
 
+    await check('a page whose file changes on disk reloads itself with the new text', async () => {
+      const { page, problems, polls } = await openPage(context, `${origin}/${LIVE_PAGE}`);
+      try {
+        await page.evaluate(() => { window.notReloaded = true; });
+        // Changed any sooner, the file could be read for the first answer.
+        await until(() => conditionalPolls(polls).length > 0, LIVE_RELOAD_WAIT_MS,
+          'the page does not ask for itself with the validator of its answer');
+        const unchanged = await conditionalPolls(polls)[0].response();
+        expect(unchanged?.status() === 304, `the unchanged page is answered with ${unchanged?.status()}`);
+        fs.writeFileSync(path.join(folder, 'Pages', LIVE_PAGE), simplePage('Second text, rewritten'));
+        await page.locator('main h1', { hasText: 'Second text' })
+          .waitFor({ timeout: LIVE_RELOAD_WAIT_MS })
+          .catch(() => { throw new Error(`the page shows no new text ${LIVE_RELOAD_WAIT_MS} ms after its file changed`); });
+        expect(await page.evaluate(() => window.notReloaded === undefined), 'the page changed without a reload');
+        expect(problems.length === 0, problems.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
     await check('the screenshots are saved: desktop, dark theme, phone, and the three together', async () => {
       const shots = {
         home: { context, pagePath: '/', scheme: 'light' },
@@ -745,6 +928,8 @@ async function main() {
       }
       console.log(`    screenshots: ${Object.values(shots).map((shot) => shot.file).join(', ')}, ${file}`);
     });
+
+    await checkStarter(browser);
   } finally {
     await browser?.close();
     await stopServer(server);

@@ -4,7 +4,8 @@
 // browser: lazy images, folding lists, line numbers and copy buttons, syntax
 // highlighting, code sample tabs, colour swatches, quote labels, avatars, the
 // current menu entry, the menu button of narrow screens, the theme switch,
-// the licence badges and the language of the interface.
+// the licence badges and the language of the interface; and, for authors,
+// the page reloads itself when its file changes.
 //
 // Plain JavaScript, loaded with "defer" by the HTML template. The only
 // library, highlight.js, is served by the site itself from /vendor/ and
@@ -746,9 +747,95 @@
     }
   }
 
+  // ----------------------------------------------------------- live reload
+
+  // While a site is being written, its pages follow their files: a page
+  // served from this machine asks for itself again every second with the
+  // validator of the answer it shows, and reloads when the server answers
+  // with another one. An unchanged page costs a bare 304. A hidden tab does
+  // not ask, and failures (the server restarting, say) make it wait longer.
+  // The template decides with <body data-live-reload>: "on" follows the page
+  // from any host, "off" never; any other value leaves it to the host.
+  const LIVE_RELOAD_MS = 1000;
+  const LIVE_RELOAD_MAX_MS = 16000;
+  // A server that holds the request this long is treated as failing.
+  const LIVE_RELOAD_TIMEOUT_MS = 10000;
+
+  function isLocalHost(hostname) {
+    const host = hostname.toLowerCase().replace(/\.$/, '');
+    return host === 'localhost' || host === '[::1]' || /^127(?:\.\d{1,3}){3}$/.test(host) ||
+      /\.(?:localhost|local|test)$/.test(host);
+  }
+
+  function wantsLiveReload() {
+    const asked = document.body?.dataset.liveReload;
+    if (asked === 'off' || !/^https?:$/.test(location.protocol)) return false;
+    return asked === 'on' || isLocalHost(location.hostname);
+  }
+
+  // Weak and strong forms of a validator name the same page here.
+  function sameTag(one, other) {
+    const strip = (tag) => tag.replace(/^W\//, '');
+    return strip(one) === strip(other);
+  }
+
+  function setUpLiveReload() {
+    if (!wantsLiveReload()) return;
+    // A page that came with an error (a missing page) has no file to follow.
+    const status = performance.getEntriesByType?.('navigation')?.[0]?.responseStatus;
+    if (status && status !== 200) return;
+    const address = location.href.replace(/#.*$/, '');
+    let tag = null;
+    let wait = LIVE_RELOAD_MS;
+    let timer = 0;
+    let asking = false;
+
+    const later = () => {
+      clearTimeout(timer);
+      if (!document.hidden) timer = setTimeout(ask, wait);
+    };
+    async function ask() {
+      if (asking || document.hidden) return;
+      asking = true;
+      try {
+        const signal = AbortSignal.timeout?.(LIVE_RELOAD_TIMEOUT_MS);
+        // The first answer comes from the browser's cache when it can: the
+        // very answer this page was made from, whatever changed since.
+        const response = await fetch(address, tag === null
+          ? { cache: 'force-cache', signal }
+          : { cache: 'no-store', headers: { 'If-None-Match': tag }, signal });
+        response.body?.cancel().catch(() => {});
+        if (response.status === 200) {
+          const answered = response.headers.get('ETag');
+          // Without a validator there is nothing to compare.
+          if (!answered) return;
+          if (tag !== null && !sameTag(tag, answered)) {
+            location.reload();
+            return;
+          }
+          tag = answered;
+        } else if (response.status !== 304) {
+          throw new Error(`HTTP ${response.status}`);
+        }
+        wait = LIVE_RELOAD_MS;
+      } catch {
+        wait = Math.min(wait * 2, LIVE_RELOAD_MAX_MS);
+      } finally {
+        asking = false;
+      }
+      later();
+    }
+    document.addEventListener('visibilitychange', () => {
+      clearTimeout(timer);
+      if (!document.hidden) ask();
+    });
+    ask();
+  }
+
   // ----------------------------------------------------------------- start
 
   async function start() {
+    setUpLiveReload();
     setUpExamples();
     setUpLazyImages();
     setUpFoldingLists();
