@@ -448,6 +448,7 @@ void Checker::CheckTranslations() {
   for (const std::string& key : config::kI18NDocumentKeys) {
     const auto check = [&](const Value& document, const JSONSource& source) {
       for (const auto& [language, texts] : *document.get_if<Dictionary>()) {
+        if (util::IsZelKey(Value(language), kHeader)) continue;
         const JSONSource language_at = Under(source, language);
         const Dictionary* translations = texts.get_if<Dictionary>();
         if (translations == nullptr) {
@@ -519,7 +520,9 @@ void Checker::CheckServers() {
       continue;
     }
     listener_faults_[name] = fault;
-    const auto& [definition, at] = definitions.at(name);
+    const auto found = definitions.find(name);
+    const Value definition = found != definitions.end() ? found->second.first : Value();
+    const JSONSource at = found != definitions.end() ? found->second.second : JSONSource{};
     const bool lookup = fault.find(": lookup ") != std::string::npos;
     const core::Setting& culprit = lookup ? web::kHTTPHostSetting : web::kHTTPPortSetting;
     const std::optional<JSONSource> written = Written(culprit.keys, definition, at);
@@ -691,8 +694,7 @@ SiteReport Checker::Run() {
   CheckSettings(settings_observer);
   if (zel_.Settings->ConfigurationFiles().empty()) {
     std::error_code error;
-    Report(true, {}, JSONPlaces::kKey,
-           "no settings found in " + fs::current_path(error).string());
+    Report(true, {}, JSONPlaces::kKey, "no settings found in " + fs::current_path(error).string());
     return std::move(report_);
   }
   CheckTranslations();
@@ -702,7 +704,7 @@ SiteReport Checker::Run() {
   std::string& served = report_.served;
   if (const auto servers =
           std::dynamic_pointer_cast<const web::HTTPServersManager>(zel_.HTTPServers)) {
-    served += "HTTP servers:\n";
+    served += servers->servers.empty() ? "HTTP servers: none\n" : "HTTP servers:\n";
     for (const auto& [name, driver] : servers->servers) {
       served += "  " + name + ": " + ListenerURL(*driver);
       if (!driver->autorun) served += ", not started (autorun is false)";
@@ -712,7 +714,7 @@ SiteReport Checker::Run() {
   }
   if (const auto applications =
           std::dynamic_pointer_cast<const web::ApplicationsManager>(zel_.Applications)) {
-    served += "applications:\n";
+    served += applications->applications.empty() ? "applications: none\n" : "applications:\n";
     for (const auto& [name, application] : applications->applications) {
       const auto* routes = dynamic_cast<const web::RoutesManager*>(application.Routes.get());
       std::string hosts;

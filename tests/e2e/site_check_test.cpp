@@ -137,6 +137,12 @@ TEST(SiteCheck, EachMistakeIsReportedWhereItIsWritten) {
        "apps.json:6:29: warning: menu entry \"home\" has no translation: its label is "
        "\"home\"\n",
        1},
+      {"a settings file named but missing",
+       {{"Zel.srv.settings.json",
+         Replaced(settings, "\"i18n_files\"",
+                  "\"settings_files\": \"more.json\",\n  \"i18n_files\"")}},
+       "Zel.srv.settings.json:3:21: error: file \"more.json\" not found\n",
+       1},
       {"a settings key misspelt",
        {{"Zel.srv.settings.json", Replaced(settings, "http_servers", "http_server")}},
        "Zel.srv.settings.json:2:3: warning: unknown key \"http_server\" in the settings "
