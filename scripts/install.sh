@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libbenchmark-dev media-types zlib1g-dev libicu-dev
   clang-14 libclang-rt-14-dev
   chromium chromium-driver fonts-dejavu-core
+  # The deployment test runs its own nginx, as the user, from a temporary folder.
+  nginx-light
 )
 
 missing=()

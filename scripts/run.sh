@@ -7,4 +7,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" release
 
 cd "$root/examples/site"
+echo "serving examples/site on http://127.0.0.1:38080/ (Ctrl-C stops the server)"
 exec "$root/build/zel"

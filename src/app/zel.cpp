@@ -11,7 +11,8 @@
 
 namespace zel::app {
 
-core::ZelModel NewZel(const util::Value& inputs, std::shared_ptr<core::WaitCounter> wait_group) {
+core::ZelModel NewZel(const util::Value& inputs, std::shared_ptr<core::WaitCounter> wait_group,
+                      web::Listening listening) {
   auto converter = std::make_shared<const nuvel::Nuvel>(nuvel::NewNuvel());
   core::ZelModel zel;
   zel.WaitGroup = std::move(wait_group);
@@ -22,7 +23,7 @@ core::ZelModel NewZel(const util::Value& inputs, std::shared_ptr<core::WaitCount
   zel.Components = html::NewComponents(zel);
   zel.Nuvel = converter;
   zel.Applications = web::NewApplicationsManager(zel);
-  zel.HTTPServers = web::NewHTTPServersManager(zel, inputs);
+  zel.HTTPServers = web::NewHTTPServersManager(zel, inputs, listening);
   return zel;
 }
 

@@ -29,7 +29,7 @@ std::optional<std::string> TranslationText(const util::Value& translation) {
 
 I18NManager::I18NManager(core::ZelModel zel, const util::Value& /*inputs*/) : zel(std::move(zel)) {
   if (!this->zel.Settings) return;
-  for (const char* key : {"default_i18n_files", "default_i18n", "i18n_files", "i18n"}) {
+  for (const std::string& key : kI18NDocumentKeys) {
     Add(this->zel.Settings->Get(key, nullptr), true, "Zel");
   }
 }

@@ -21,6 +21,11 @@
 
 namespace zel::config {
 
+// The settings naming translation documents, in the order they are read.
+// Each takes anything a configuration walk takes (LoadJSONDocuments).
+inline const util::Strings kI18NDocumentKeys = {"default_i18n_files", "default_i18n", "i18n_files",
+                                                "i18n"};
+
 class I18NManager : public core::I18NInterface {
  public:
   // inputs is accepted for symmetry with the other managers and not used.

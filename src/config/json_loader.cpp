@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "diag/debug.hpp"
@@ -64,22 +65,31 @@ class EnteredFile {
 
 class Walk {
  public:
-  Walk(const core::URLPathInterface& driver, const JSONCallback& callback, bool only_dictionaries,
-       const FileCallback& on_file)
+  Walk(const core::URLPathInterface& driver, const SourcedJSONCallback& callback,
+       bool only_dictionaries, const FileCallback& on_file, JSONWalkObserver* observer,
+       const JSONSource& named_at)
       : driver_(driver),
         callback_(callback),
         only_dictionaries_(only_dictionaries),
-        on_file_(on_file) {}
+        on_file_(on_file),
+        observer_(observer),
+        source_(named_at) {
+    if (observer_ != nullptr) observer_->Start(source_);
+  }
 
   void Load(const util::Value& inputs) {
     if (const util::Array* array = inputs.get_if<util::Array>()) {
       if (!only_dictionaries_) {
-        callback_(inputs);
+        Deliver(inputs);
         return;
       }
-      for (const util::Value& element : *array) Load(element);
+      for (std::size_t i = 0; i < array->size(); ++i) {
+        source_.place.push_back(std::to_string(i));
+        Load((*array)[i]);
+        source_.place.pop_back();
+      }
     } else if (inputs.get_if<util::Dictionary>() != nullptr) {
-      callback_(inputs);
+      Deliver(inputs);
     } else if (const std::string* text = inputs.get_if<std::string>()) {
       if (std::optional<util::Value> parsed = util::ReadJSON(*text)) {
         Load(*parsed);
@@ -90,6 +100,11 @@ class Walk {
   }
 
  private:
+  void Deliver(const util::Value& document) {
+    if (observer_ != nullptr) observer_->Document(document, source_);
+    callback_(document, source_);
+  }
+
   void LoadFile(const std::string& path) {
     const core::URLPathInterface::FoundPath found = driver_.FindPath(path, {}, {}, false);
     const bool exists = found.identity && !found.identity->directory;
@@ -113,24 +128,49 @@ class Walk {
                          static_cast<std::int64_t>(error.line), ", column ",
                          static_cast<std::int64_t>(error.column), ")");
       }
+      if (observer_ != nullptr) {
+        if (exists) {
+          observer_->NotJSON(file.path, error, source_);
+        } else {
+          observer_->Missing(path, source_);
+        }
+      }
       return;
     }
-    const EnteredFile entered(std::move(file));
-    Load(*parsed);
+    JSONSource outer = std::exchange(source_, JSONSource{file.path, {}});
+    {
+      const EnteredFile entered(std::move(file));
+      Load(*parsed);
+    }
+    source_ = std::move(outer);
   }
 
   const core::URLPathInterface& driver_;
-  const JSONCallback& callback_;
+  const SourcedJSONCallback& callback_;
   const bool only_dictionaries_;
   const FileCallback& on_file_;
+  JSONWalkObserver* const observer_;
+  // Where the value being walked stands.
+  JSONSource source_;
 };
 
 }  // namespace
 
 void LoadJSONDocuments(const core::URLPathInterface& driver, const util::Value& inputs,
                        const JSONCallback& callback, bool only_dictionaries,
-                       const FileCallback& on_file) {
-  Walk(driver, callback, only_dictionaries, on_file).Load(inputs);
+                       const FileCallback& on_file, JSONWalkObserver* observer,
+                       const JSONSource& named_at) {
+  const SourcedJSONCallback sourced = [&callback](const util::Value& document, const JSONSource&) {
+    callback(document);
+  };
+  Walk(driver, sourced, only_dictionaries, on_file, observer, named_at).Load(inputs);
+}
+
+void WalkJSONDocuments(const core::URLPathInterface& driver, const util::Value& inputs,
+                       const SourcedJSONCallback& callback, bool only_dictionaries,
+                       JSONWalkObserver* observer, const JSONSource& named_at) {
+  const FileCallback none;
+  Walk(driver, callback, only_dictionaries, none, observer, named_at).Load(inputs);
 }
 
 }  // namespace zel::config

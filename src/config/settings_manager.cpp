@@ -28,18 +28,20 @@ const util::Dictionary& default_settings() {
   return defaults;
 }
 
-SettingsManager::SettingsManager(core::ZelModel zel, const util::Value& inputs)
+SettingsManager::SettingsManager(core::ZelModel zel, const util::Value& inputs,
+                                 JSONWalkObserver* observer)
     : zel(std::move(zel)),
       inputs_(util::GetDictionary(inputs, true)),
       settings_(util::Dictionary{}),
-      secrets_(util::Dictionary{}) {
-  for (const char* key :
-       {"default_settings_files", "default_settings", "settings_files", "settings"}) {
-    Add(Get(key, nullptr), true, kHeader);
+      secrets_(util::Dictionary{}),
+      observer_(observer) {
+  for (const std::string& key : kSettingsDocumentKeys) {
+    Add(Get(key, nullptr), true, kHeader, JSONSource{"", {key}});
   }
-  for (const char* key : {"default_secrets_files", "default_secrets", "secrets_files", "secrets"}) {
-    AddSecrets(Get(key, nullptr), true, kHeader);
+  for (const std::string& key : kSecretsDocumentKeys) {
+    AddSecrets(Get(key, nullptr), true, kHeader, JSONSource{"", {key}});
   }
+  observer_ = nullptr;
 }
 
 util::Value SettingsManager::Get(const util::Value& keys, const util::Value& inputs,
@@ -53,17 +55,18 @@ const util::Strings& SettingsManager::ConfigurationFiles() const {
   return configuration_files_;
 }
 
-void SettingsManager::Add(const util::Value& inputs, bool overwrite, std::string_view header) {
-  AddTo(settings_, inputs, overwrite, header);
+void SettingsManager::Add(const util::Value& inputs, bool overwrite, std::string_view header,
+                          const JSONSource& named_at) {
+  AddTo(settings_, inputs, overwrite, header, named_at);
 }
 
-void SettingsManager::AddSecrets(const util::Value& inputs, bool overwrite,
-                                 std::string_view header) {
-  AddTo(secrets_, inputs, overwrite, header);
+void SettingsManager::AddSecrets(const util::Value& inputs, bool overwrite, std::string_view header,
+                                 const JSONSource& named_at) {
+  AddTo(secrets_, inputs, overwrite, header, named_at);
 }
 
 void SettingsManager::AddTo(util::Value& store, const util::Value& inputs, bool overwrite,
-                            std::string_view header) {
+                            std::string_view header, const JSONSource& named_at) {
   if (!zel.Request) return;
   util::Dictionary merged = util::Get<util::Dictionary>(store);
   const auto merge = [&](const util::Value& document) {
@@ -80,7 +83,7 @@ void SettingsManager::AddTo(util::Value& store, const util::Value& inputs, bool 
       configuration_files_.push_back(file);
     }
   };
-  LoadJSONDocuments(*zel.Request, inputs, merge, true, record);
+  LoadJSONDocuments(*zel.Request, inputs, merge, true, record, observer_, named_at);
   store = util::Value(std::move(merged));
 }
 

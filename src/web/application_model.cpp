@@ -13,21 +13,21 @@ namespace {
 
 struct TextAttribute {
   const char* name;
-  util::Strings keys;
+  const core::Setting& setting;
 };
 
 const TextAttribute kTextAttributes[] = {
-    {"git", {"application_git", "git"}},
-    {"project", {"application_name", "name", "project"}},
-    {"web", {"application_link", "application_url", "application_web", "link", "url", "web"}},
-    {"logo", {"application_logo", "logo"}},
-    {"logo_light", {"application_logo_light", "logo_light", "application_logo", "logo"}},
-    {"logo_dark", {"application_logo_dark", "logo_dark", "application_logo", "logo"}},
-    {"snake", {"application_snake", "snake"}},
+    {"git", kApplicationSettings.git},
+    {"project", kApplicationSettings.project},
+    {"web", kApplicationSettings.web},
+    {"logo", kApplicationSettings.logo},
+    {"logo_light", kApplicationSettings.logo_light},
+    {"logo_dark", kApplicationSettings.logo_dark},
+    {"snake", kApplicationSettings.snake},
 };
 
-util::Strings Names(const util::Value& inputs, util::Strings keys) {
-  return util::GetStringsFilled(util::GetValue<util::Value>(util::Value(std::move(keys)), inputs));
+util::Strings Names(const util::Value& inputs, const core::Setting& setting) {
+  return util::GetStringsFilled(util::GetValue<util::Value>(util::Value(setting.keys), inputs));
 }
 
 std::string JoinAuthors(const util::Strings& authors) {
@@ -56,9 +56,7 @@ ApplicationModel NewApplicationModel(core::ZelModel zel,
 
   util::ArrayList licenses;
   if (const auto* found =
-          util::GetValue<util::Value>(
-              util::Strings{"application_licenses", "application_license", "licenses", "license"},
-              inputs)
+          util::GetValue<util::Value>(util::Value(kApplicationSettings.licenses.keys), inputs)
               .get_if<util::Array>()) {
     for (const util::Value& license : *found) {
       const util::Array* description = license.get_if<util::Array>();
@@ -69,15 +67,15 @@ ApplicationModel NewApplicationModel(core::ZelModel zel,
 
   util::Array menu;
   if (const auto* found =
-          util::GetValue<util::Value>(util::Strings{"application_menu", "menu"}, inputs)
+          util::GetValue<util::Value>(util::Value(kApplicationSettings.menu.keys), inputs)
               .get_if<util::Array>()) {
     menu = *found;
   }
   attributes.insert_or_assign("menu", menu);
 
   for (const TextAttribute& attribute : kTextAttributes) {
-    attributes.insert_or_assign(attribute.name,
-                                util::GetValue<std::string>(util::Value(attribute.keys), inputs));
+    attributes.insert_or_assign(
+        attribute.name, util::GetValue<std::string>(util::Value(attribute.setting.keys), inputs));
   }
   for (const char* logo : {"logo", "logo_light", "logo_dark"}) {
     attributes.insert_or_assign(std::string(logo) + "_sources",
@@ -85,28 +83,23 @@ ApplicationModel NewApplicationModel(core::ZelModel zel,
                                     util::Strings{*attributes.at(logo).get_if<std::string>()})));
   }
   attributes.insert_or_assign(
-      "charset", util::GetValue<std::string>(util::Value("charset"), inputs, std::string("utf-8")));
+      "charset", util::GetValue<std::string>(util::Value(kApplicationSettings.charset.keys), inputs,
+                                             std::string("utf-8")));
   // The language the pages are written in, for <html lang>: a page's own
   // "language" option replaces it, since options are copied in last.
   attributes.insert_or_assign(
-      "language",
-      util::GetValue<std::string>(util::Value(util::Strings{"application_language", "language"}),
-                                  inputs, std::string("en")));
+      "language", util::GetValue<std::string>(util::Value(kApplicationSettings.language.keys),
+                                              inputs, std::string("en")));
 
-  attributes.insert_or_assign("class", SetClasses(Names(inputs, {"application_class", "class"})));
+  attributes.insert_or_assign("class", SetClasses(Names(inputs, kApplicationSettings.classes)));
+  attributes.insert_or_assign("authors", JoinAuthors(Names(inputs, kApplicationSettings.authors)));
   attributes.insert_or_assign(
-      "authors", JoinAuthors(Names(
-                     inputs, {"application_authors", "application_author", "authors", "author"})));
+      "scripts", util::JSONEncode(util::Value(Names(inputs, kApplicationSettings.scripts))));
   attributes.insert_or_assign(
-      "scripts", util::JSONEncode(util::Value(Names(
-                     inputs, {"application_scripts", "application_script", "scripts", "script"}))));
+      "styles", util::JSONEncode(util::Value(Names(inputs, kApplicationSettings.styles))));
   attributes.insert_or_assign(
-      "styles", util::JSONEncode(util::Value(Names(
-                    inputs, {"application_styles", "application_style", "styles", "style"}))));
-  attributes.insert_or_assign(
-      "dictionaries", util::JSONEncode(util::Value(
-                          Names(inputs, {"application_dictionaries", "application_dictionary",
-                                         "dictionaries", "dictionary"}))));
+      "dictionaries",
+      util::JSONEncode(util::Value(Names(inputs, kApplicationSettings.dictionaries))));
 
   std::string licenses_html;
   std::string menu_html;
@@ -117,8 +110,8 @@ ApplicationModel NewApplicationModel(core::ZelModel zel,
   attributes.insert_or_assign("licenses_html", licenses_html);
   attributes.insert_or_assign("menu_html", menu_html);
 
-  application.Paths =
-      util::GetStrings(util::GetValue<util::Value>(util::Strings{"path", "paths"}, inputs));
+  application.Paths = util::GetStrings(
+      util::GetValue<util::Value>(util::Value(kApplicationSettings.paths.keys), inputs));
   application.Routes = std::move(routes);
   application.zel = std::move(zel);
   return application;

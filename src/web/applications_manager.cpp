@@ -18,8 +18,7 @@ std::shared_ptr<ApplicationsManager> NewApplicationsManager(core::ZelModel zel) 
           name, NewApplicationModel(zel, std::move(routes), definition));
     }
   };
-  for (const char* key : {"default_applications_files", "applications_files",
-                          "default_applications", "applications"}) {
+  for (const std::string& key : kApplicationsDocumentKeys) {
     zel.Request->LoadJSON(zel.Settings->Get(util::Value(key), util::Value()), add, true);
   }
   return manager;

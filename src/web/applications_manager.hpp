@@ -13,6 +13,11 @@
 
 namespace zel::web {
 
+// The settings naming application definitions, in the order they are read.
+// Each takes anything a configuration walk takes (LoadJSONDocuments).
+inline const util::Strings kApplicationsDocumentKeys = {
+    "default_applications_files", "applications_files", "default_applications", "applications"};
+
 class ApplicationsManager final : public core::ApplicationsInterface {
  public:
   explicit ApplicationsManager(core::ZelModel zel_copy) : zel(std::move(zel_copy)) {}

@@ -108,16 +108,14 @@ std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value&
                                           const std::shared_ptr<HTTPRuntime>& runtime) {
   config::RegisterMime(".js", "application/javascript");
   auto driver = std::make_shared<HTTPDriver>();
-  const auto setting = [&](util::Strings keys) {
-    return zel.Settings ? zel.Settings->Get(util::Value(std::move(keys)), inputs) : util::Value();
+  const auto setting = [&](const core::Setting& wanted) {
+    return zel.Settings ? zel.Settings->Get(util::Value(wanted.keys), inputs) : util::Value();
   };
-  driver->host = util::Get<std::string>(setting({"http_driver_host", "http_host", "host"}));
-  driver->port = TruncatedPort(util::Get<double>(setting({"http_driver_port", "http_port", "port"}),
-                                                 double{default_http_port}));
-  driver->listener =
-      util::Get<HTTPHandler>(setting({"http_driver_listener", "http_listener", "listener"}));
-  driver->autorun =
-      util::Get<bool>(setting({"http_driver_autorun", "http_autorun", "autorun"}), true);
+  driver->host = util::Get<std::string>(setting(kHTTPHostSetting));
+  driver->port =
+      TruncatedPort(util::Get<double>(setting(kHTTPPortSetting), double{default_http_port}));
+  driver->listener = util::Get<HTTPHandler>(setting(kHTTPListenerSetting));
+  driver->autorun = util::Get<bool>(setting(kHTTPAutorunSetting), true);
   driver->zel = std::move(zel);
   driver->runtime = runtime;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/setting_keys.hpp"
 #include "core/zel_model.hpp"
 #include "web/http_runtime.hpp"
 
@@ -25,6 +26,7 @@ struct HTTPDriver {
   std::weak_ptr<HTTPRuntime> runtime;
 
   // Starts listening; raises the wait group until the listener ends.
+  // Without server threads (runtime gone or never given) it does nothing.
   void Run() const;
   void listen(HTTPResponseWriter& writer, const HTTPRequest& request) const;
   // Nothing stops a listener; kept for callers that expect it.
@@ -32,6 +34,18 @@ struct HTTPDriver {
 };
 
 inline constexpr int default_http_port = 38080;
+
+// The settings of a driver, looked up in its definition first.
+inline const core::Setting kHTTPHostSetting{{"http_driver_host", "http_host", "host"},
+                                            core::SettingKind::Text};
+inline const core::Setting kHTTPPortSetting{{"http_driver_port", "http_port", "port"},
+                                            core::SettingKind::Number};
+inline const core::Setting kHTTPListenerSetting{
+    {"http_driver_listener", "http_listener", "listener"}, core::SettingKind::CodeOnly};
+inline const core::Setting kHTTPAutorunSetting{{"http_driver_autorun", "http_autorun", "autorun"},
+                                               core::SettingKind::Boolean};
+inline const core::SettingList kHTTPDriverSettings = {kHTTPHostSetting, kHTTPPortSetting,
+                                                      kHTTPListenerSetting, kHTTPAutorunSetting};
 
 // inputs is the server's definition, searched before the settings.
 std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value& inputs,

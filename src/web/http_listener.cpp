@@ -18,6 +18,27 @@ namespace {
 // the clients wait in the listen queue meanwhile.
 constexpr std::chrono::milliseconds kAcceptPause{10};
 
+std::optional<tcp::endpoint> Resolve(const net::any_io_executor& executor, const std::string& host,
+                                     int port, error_code& error) {
+  const auto port_number = static_cast<unsigned short>(port);
+  if (host.empty()) {
+    // Every interface: IPv6 together with IPv4 where the system has IPv6.
+    tcp::socket probe(executor);
+    error_code no_ipv6;
+    probe.open(tcp::v6(), no_ipv6);
+    return tcp::endpoint(no_ipv6 ? tcp::v4() : tcp::v6(), port_number);
+  }
+  const net::ip::address address = net::ip::make_address(host, error);
+  if (!error) return tcp::endpoint(address, port_number);
+  tcp::resolver resolver(executor);
+  const auto results = resolver.resolve(host, std::to_string(port), error);
+  if (error || results.empty()) return std::nullopt;
+  for (const auto& entry : results) {
+    if (entry.endpoint().address().is_v4()) return entry.endpoint();
+  }
+  return results.begin()->endpoint();
+}
+
 class Listener : public Stoppable, public std::enable_shared_from_this<Listener> {
  public:
   Listener(EventLoops& loops, std::shared_ptr<const HTTPHandler> handler,
@@ -32,29 +53,8 @@ class Listener : public Stoppable, public std::enable_shared_from_this<Listener>
         on_end_(std::move(on_end)) {}
 
   void Start(const std::string& host, int port) {
-    const std::string address = host + ":" + std::to_string(port);
-    if (port < 0 || port > 65535) return End("listen tcp " + address + ": invalid port");
-    error_code error;
-    const std::optional<tcp::endpoint> endpoint = Resolve(host, port, error);
-    if (!endpoint)
-      return End("listen tcp " + address + ": lookup " + host + ": " + error.message());
-    const auto step = [&](const char* operation) {
-      if (!error) return false;
-      End("listen tcp " + address + ": " + operation + ": " + error.message());
-      return true;
-    };
-    acceptor_.open(endpoint->protocol(), error);
-    if (step("socket")) return;
-    if (endpoint->protocol() == tcp::v6() && host.empty()) {
-      acceptor_.set_option(net::ip::v6_only(false), error);
-      error = {};
-    }
-    acceptor_.set_option(net::socket_base::reuse_address(true), error);
-    if (step("setsockopt")) return;
-    acceptor_.bind(*endpoint, error);
-    if (step("bind")) return;
-    acceptor_.listen(net::socket_base::max_listen_connections, error);
-    if (step("listen")) return;
+    const std::string error = OpenListeningSocket(acceptor_, host, port);
+    if (!error.empty()) return End(error);
     DoAccept();
   }
 
@@ -70,26 +70,6 @@ class Listener : public Stoppable, public std::enable_shared_from_this<Listener>
   }
 
  private:
-  std::optional<tcp::endpoint> Resolve(const std::string& host, int port, error_code& error) {
-    const auto port_number = static_cast<unsigned short>(port);
-    if (host.empty()) {
-      // Every interface: IPv6 together with IPv4 where the system has IPv6.
-      tcp::socket probe(context_);
-      error_code no_ipv6;
-      probe.open(tcp::v6(), no_ipv6);
-      return tcp::endpoint(no_ipv6 ? tcp::v4() : tcp::v6(), port_number);
-    }
-    const net::ip::address address = net::ip::make_address(host, error);
-    if (!error) return tcp::endpoint(address, port_number);
-    tcp::resolver resolver(context_);
-    const auto results = resolver.resolve(host, std::to_string(port), error);
-    if (error || results.empty()) return std::nullopt;
-    for (const auto& entry : results) {
-      if (entry.endpoint().address().is_v4()) return entry.endpoint();
-    }
-    return results.begin()->endpoint();
-  }
-
   void DoAccept() {
     if (parts_->tracker->stopping()) return Ended();
     // At the cap, new clients wait in the listen queue until a connection
@@ -141,6 +121,30 @@ class Listener : public Stoppable, public std::enable_shared_from_this<Listener>
 };
 
 }  // namespace
+
+std::string OpenListeningSocket(tcp::acceptor& acceptor, const std::string& host, int port) {
+  const std::string address = host + ":" + std::to_string(port);
+  if (port < 0 || port > 65535) return "listen tcp " + address + ": invalid port";
+  error_code error;
+  const std::optional<tcp::endpoint> endpoint = Resolve(acceptor.get_executor(), host, port, error);
+  if (!endpoint) return "listen tcp " + address + ": lookup " + host + ": " + error.message();
+  const auto failed = [&](const char* operation) {
+    return "listen tcp " + address + ": " + operation + ": " + error.message();
+  };
+  acceptor.open(endpoint->protocol(), error);
+  if (error) return failed("socket");
+  if (endpoint->protocol() == tcp::v6() && host.empty()) {
+    acceptor.set_option(net::ip::v6_only(false), error);
+    error = {};
+  }
+  acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (error) return failed("setsockopt");
+  acceptor.bind(*endpoint, error);
+  if (error) return failed("bind");
+  acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (error) return failed("listen");
+  return "";
+}
 
 EventLoops::EventLoops(unsigned count) {
   for (unsigned i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ class EventLoops {
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
   std::atomic<std::size_t> next_{0};
 };
+
+// Opens acceptor on host:port ("" host: every interface) as a listener
+// does: resolved, bound and listening. "" once it listens, else the text of
+// the listener's error line ("listen tcp «host»:«port»: bind: «reason»").
+std::string OpenListeningSocket(boost::asio::ip::tcp::acceptor& acceptor, const std::string& host,
+                                int port);
 
 void StartListener(EventLoops& loops, std::shared_ptr<const HTTPHandler> handler,
                    std::shared_ptr<const SessionParts> parts, const std::string& host, int port,

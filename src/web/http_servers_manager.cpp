@@ -2,9 +2,12 @@
 
 namespace zel::web {
 
-std::shared_ptr<HTTPServersManager> NewHTTPServersManager(core::ZelModel zel, const util::Value&) {
+std::shared_ptr<HTTPServersManager> NewHTTPServersManager(core::ZelModel zel, const util::Value&,
+                                                          Listening listening) {
   auto manager = std::make_shared<HTTPServersManager>();
   manager->zel = zel;
+  // Without server threads a driver's Run does nothing, whatever autorun says.
+  if (listening == Listening::kAsConfigured) manager->runtime = std::make_shared<HTTPRuntime>();
   if (!zel.Settings || !zel.Request) return manager;
   const auto add = [&](const util::Value& loaded) {
     const util::Dictionary* definitions = loaded.get_if<util::Dictionary>();
@@ -14,8 +17,7 @@ std::shared_ptr<HTTPServersManager> NewHTTPServersManager(core::ZelModel zel, co
       manager->servers.emplace(name, NewHTTPDriver(zel, definition, manager->runtime));
     }
   };
-  for (const char* key : {"default_http_servers_files", "default_http_servers",
-                          "http_servers_files", "http_servers"}) {
+  for (const std::string& key : kHTTPServersDocumentKeys) {
     zel.Request->LoadJSON(zel.Settings->Get(util::Value(key), util::Value()), add, true);
   }
   return manager;

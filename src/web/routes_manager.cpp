@@ -18,15 +18,48 @@ namespace zel::web {
 
 namespace {
 
-const util::Strings kDomainKeys = {"default_routes_domains",
-                                   "default_routes_domain",
-                                   "default_domains",
-                                   "default_domain",
-                                   "domains",
-                                   "domain"};
-const util::Strings kOptionKeys = {"options", "route_options", "routes_options"};
-const util::Strings kRouteKeys = {"default_routes_files", "default_routes", "routes_files",
-                                  "routes"};
+class RouteWalk {
+ public:
+  RouteWalk(const core::URLPathInterface* driver, const OptionGroups* options,
+            const RouteVisitor& visitor, config::JSONWalkObserver* observer)
+      : driver_(driver), options_(options), visitor_(visitor), observer_(observer) {}
+
+  void Add(const util::Value& inputs, config::JSONSource& at) {
+    if (const util::Array* array = inputs.get_if<util::Array>()) {
+      for (std::size_t i = 0; i < array->size(); ++i) {
+        at.place.push_back(std::to_string(i));
+        Add((*array)[i], at);
+        at.place.pop_back();
+      }
+      return;
+    }
+    const std::string* text = inputs.get_if<std::string>();
+    if (text == nullptr) return;
+    RoutesModel route = NewRoutesModel(*text, options_);
+    if (route.Ok) {
+      if (visitor_.route) visitor_.route(std::move(route), *text, at);
+      return;
+    }
+    bool loaded_any = false;
+    if (driver_ != nullptr) {
+      config::WalkJSONDocuments(
+          *driver_, inputs,
+          [&](const util::Value& loaded, const config::JSONSource& source) {
+            loaded_any = true;
+            config::JSONSource inner = source;
+            Add(loaded, inner);
+          },
+          false, observer_, at);
+    }
+    if (!loaded_any && visitor_.not_understood) visitor_.not_understood(*text, at);
+  }
+
+ private:
+  const core::URLPathInterface* driver_;
+  const OptionGroups* options_;
+  const RouteVisitor& visitor_;
+  config::JSONWalkObserver* observer_;
+};
 
 // A ".." segment between "/" or "\" separators, or at either end, would
 // climb out of the route's directory.
@@ -50,6 +83,13 @@ bool TakesOptions(std::int64_t code) {
 
 }  // namespace
 
+void WalkRouteDefinitions(const core::URLPathInterface* driver, const util::Value& inputs,
+                          const OptionGroups* options, const RouteVisitor& visitor,
+                          config::JSONWalkObserver* observer, const config::JSONSource& named_at) {
+  config::JSONSource at = named_at;
+  RouteWalk(driver, options, visitor, observer).Add(inputs, at);
+}
+
 RoutesManager::RoutesManager(core::ZelModel zel_copy)
     : zel(std::move(zel_copy)),
       indexes(default_indexes),
@@ -63,59 +103,47 @@ std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::
     return zel.Settings ? zel.Settings->Get(util::Value(keys), inputs) : util::Value();
   };
 
-  if (const auto* alternatives = setting({"alternative_domains"}).get_if<util::Dictionary>()) {
+  if (const auto* alternatives =
+          setting(kAlternativeDomainsSetting.keys).get_if<util::Dictionary>()) {
     util::Dictionary suffixes;
     for (const auto& [domain, suffix] : *alternatives) {
       suffixes.emplace(domain, util::Get<std::string>(suffix));
     }
     manager->alternative_domains = std::move(suffixes);
   }
-  manager->domains = util::GetStrings(setting(kDomainKeys));
+  manager->domains = util::GetStrings(setting(kDomainsSetting.keys));
   manager->nuvel_html_file =
-      util::Get<std::string>(setting({"nuvel_html"}), std::string(default_nuvel_html));
-  manager->public_domain = util::Get<std::string>(setting({"public_domain"}), "localhost");
-  manager->not_found = util::Get<std::string>(setting({"not_found"}));
+      util::Get<std::string>(setting(kNuvelHTMLSetting.keys), std::string(default_nuvel_html));
+  manager->public_domain = util::Get<std::string>(setting(kPublicDomainSetting.keys), "localhost");
+  manager->not_found = util::Get<std::string>(setting(kNotFoundSetting.keys));
 
   std::optional<OptionGroups> groups;
-  if (const auto* configured = setting(kOptionKeys).get_if<util::Dictionary>()) {
+  if (const auto* configured = setting(kOptionGroupsSetting.keys).get_if<util::Dictionary>()) {
     OptionGroups qualified;
     for (const auto& [name, headers] : *configured) {
       if (headers.get_if<util::Dictionary>() != nullptr) qualified.emplace(name, headers);
     }
     if (!qualified.empty()) groups = std::move(qualified);
   }
-  for (const std::string& key : kRouteKeys) {
+  for (const std::string& key : kRoutesKeys) {
     manager->Add(setting({key}), true, groups ? &*groups : nullptr);
   }
   return manager;
 }
 
-void RoutesManager::Add(const util::Value& inputs, bool overwrite, const OptionGroups* options) {
-  if (const util::Array* array = inputs.get_if<util::Array>()) {
-    for (const util::Value& element : *array) Add(element, overwrite, options);
-    return;
-  }
-  const std::string* text = inputs.get_if<std::string>();
-  if (text == nullptr) return;
-  RoutesModel route = NewRoutesModel(*text, options);
-  if (route.Ok) {
-    // Equal definitions both stand and are tried in order, so overwrite
-    // never finds a route to replace.
-    route.I = static_cast<int>(routes.size());
-    routes.push_back(std::move(route));
-    return;
-  }
-  bool loaded_any = false;
-  if (zel.Request) {
-    zel.Request->LoadJSON(
-        inputs,
-        [&](const util::Value& loaded) {
-          loaded_any = true;
-          Add(loaded, overwrite, options);
-        },
-        false);
-  }
-  if (!loaded_any) diag::DebugPrint("route definition not understood: ", *text);
+void RoutesManager::Add(const util::Value& inputs, bool /*overwrite*/,
+                        const OptionGroups* options) {
+  const RouteVisitor visitor{
+      [this](RoutesModel route, const std::string&, const config::JSONSource&) {
+        // Equal definitions both stand and are tried in order, so overwrite
+        // never finds a route to replace.
+        route.I = static_cast<int>(routes.size());
+        routes.push_back(std::move(route));
+      },
+      [](const std::string& text, const config::JSONSource&) {
+        diag::DebugPrint("route definition not understood: ", text);
+      }};
+  WalkRouteDefinitions(zel.Request.get(), inputs, options, visitor);
 }
 
 std::string RoutesManager::StringVariables(std::string_view text, const util::Value& inputs) const {

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "config/file_system.hpp"
+#include "config/json_loader.hpp"
 #include "core/routes_interface.hpp"
+#include "core/setting_keys.hpp"
 #include "core/zel_model.hpp"
 #include "web/file_contents.hpp"
 #include "web/page_answers.hpp"
@@ -26,6 +28,52 @@ namespace zel::web {
 
 inline const util::Strings default_indexes = {"index.n.md", "index.md", "index.html", "index.htm"};
 inline constexpr const char* default_nuvel_html = "/HTML/Zel.nuvel.html";
+
+// The settings of a routes table, looked up in the application's definition
+// first and then in the settings.
+inline const core::Setting kAlternativeDomainsSetting{{"alternative_domains"},
+                                                      core::SettingKind::TextsByName};
+inline const core::Setting kDomainsSetting{
+    {"default_routes_domains", "default_routes_domain", "default_domains", "default_domain",
+     "domains", "domain"},
+    core::SettingKind::Texts};
+inline const core::Setting kNuvelHTMLSetting{{"nuvel_html"}, core::SettingKind::Text};
+inline const core::Setting kPublicDomainSetting{{"public_domain"}, core::SettingKind::Text};
+inline const core::Setting kNotFoundSetting{{"not_found"}, core::SettingKind::Text};
+inline const core::Setting kOptionGroupsSetting{{"options", "route_options", "routes_options"},
+                                                core::SettingKind::GroupsByName};
+// The four keys of routes, each read on its own, in this order.
+inline const util::Strings kRoutesKeys = {"default_routes_files", "default_routes", "routes_files",
+                                          "routes"};
+inline const core::SettingList kRoutesSettings = {
+    kAlternativeDomainsSetting,
+    kDomainsSetting,
+    kNuvelHTMLSetting,
+    kPublicDomainSetting,
+    kNotFoundSetting,
+    kOptionGroupsSetting,
+    {{kRoutesKeys[0]}, core::SettingKind::Routes},
+    {{kRoutesKeys[1]}, core::SettingKind::Routes},
+    {{kRoutesKeys[2]}, core::SettingKind::Routes},
+    {{kRoutesKeys[3]}, core::SettingKind::Routes},
+};
+
+// What a walk of route definitions meets: each definition that makes a
+// route (with the route), and each text that is neither a definition nor
+// JSON text nor a file of them. Both are told where the text was written.
+struct RouteVisitor {
+  std::function<void(RoutesModel route, const std::string& text, const config::JSONSource& at)>
+      route;
+  std::function<void(const std::string& text, const config::JSONSource& at)> not_understood;
+};
+
+// Walks the route definitions inputs names, in order: a definition, a JSON
+// text or a JSON file path naming more of them, or an Array of these (see
+// RoutesManager::Add). driver may be null: texts are then only parsed.
+void WalkRouteDefinitions(const core::URLPathInterface* driver, const util::Value& inputs,
+                          const OptionGroups* options, const RouteVisitor& visitor,
+                          config::JSONWalkObserver* observer = nullptr,
+                          const config::JSONSource& named_at = {});
 
 class RoutesManager final : public core::RoutesInterface {
  public:

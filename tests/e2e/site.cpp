@@ -211,7 +211,11 @@ std::string Site::Errors() const {
 }
 
 std::string Site::Raw(const std::string& bytes, int timeout_ms) const {
-  const int fd = Connect(port_);
+  return RawAt(port_, bytes, timeout_ms);
+}
+
+std::string Site::RawAt(int port, const std::string& bytes, int timeout_ms) {
+  const int fd = Connect(port);
   if (fd < 0) return "";
   ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   std::string received;
@@ -234,8 +238,13 @@ std::string Site::Raw(const std::string& bytes, int timeout_ms) const {
 
 HTTPAnswer Site::Request(const std::string& target, const std::string& host,
                          const std::string& method, const std::string& extra_headers) const {
-  return Parse(Raw(method + " " + target + " HTTP/1.1\r\nHost: " + host +
-                   "\r\nConnection: close\r\n" + extra_headers + "\r\n"));
+  return RequestAt(port_, target, host, method, extra_headers);
+}
+
+HTTPAnswer Site::RequestAt(int port, const std::string& target, const std::string& host,
+                           const std::string& method, const std::string& extra_headers) {
+  return Parse(RawAt(port, method + " " + target + " HTTP/1.1\r\nHost: " + host +
+                               "\r\nConnection: close\r\n" + extra_headers + "\r\n"));
 }
 
 HTTPAnswer Site::Parse(const std::string& raw) {

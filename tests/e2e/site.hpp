@@ -88,6 +88,11 @@ class Site {
   HTTPAnswer Request(const std::string& target, const std::string& host = "localhost",
                      const std::string& method = "GET",
                      const std::string& extra_headers = "") const;
+  // Raw and Request to whatever listens on 127.0.0.1:port (a proxy, say).
+  static std::string RawAt(int port, const std::string& bytes, int timeout_ms = 5000);
+  static HTTPAnswer RequestAt(int port, const std::string& target, const std::string& host,
+                              const std::string& method = "GET",
+                              const std::string& extra_headers = "");
   static HTTPAnswer Parse(const std::string& raw);
 
   int port() const { return port_; }
