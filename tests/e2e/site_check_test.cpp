@@ -257,6 +257,19 @@ TEST(SiteCheck, TheExampleSitePasses) {
       << run.output;
 }
 
+TEST(SiteCheck, TheStarterSitePasses) {
+  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  Site site;
+  const fs::path starter = site.root() / "starter";
+  const std::string command = (root / "scripts" / "new-site.sh").string() + " --port " +
+                              std::to_string(Site::FreePort()) + " " + starter.string() +
+                              " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const CheckRun run = RunCheck(starter);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST(SiteCheck, CommandLine) {
   Site site;
   const CheckRun help = RunCheck(site.root(), "--help");
