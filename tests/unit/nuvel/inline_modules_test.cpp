@@ -176,7 +176,9 @@ TEST(NuvelLowerCase, TypesKindsUsersAndProtocols) {
       // The long s matches "s" in any case, and is lower case already.
       {"((!\xC5\xBFOUND a.ogg))", "data-type=\"\xC5\xBFound\""},
       {"[A](HTTP\xE2\x84\xAA://x t)", "data-protocol=\"httpk\""},
-      {"go \xE2\x84\xAA" "EY://x", "data-protocol=\"key\""},
+      {"go \xE2\x84\xAA"
+       "EY://x",
+       "data-protocol=\"key\""},
   };
   for (const Case& c : cases) {
     EXPECT_NE(testing::Raw(c.text).find(c.html), std::string::npos) << c.text;
