@@ -19,6 +19,8 @@
 
 namespace zel::nuvel {
 
+class Nuvel;
+
 class Conversion {
  public:
   // A unique element id made from text: every run of characters other than
@@ -38,6 +40,13 @@ class Conversion {
   // Every file an include read or looked for, as the include named it: the
   // converted page stays right only while none of them changes.
   util::Strings files;
+
+  // Where this conversion's analyses run instead of the engine's search,
+  // when set: the tests compare the engine with a literal reading of its
+  // rules, which must see the nested analyses too.
+  using Analyser = void (*)(const Nuvel& nuvel, Conversion& conversion, std::string_view data,
+                            int language, int mode, std::string_view path, std::string& output);
+  Analyser analyser = nullptr;
 
  private:
   util::Strings ids_cache_;

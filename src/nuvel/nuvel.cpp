@@ -505,6 +505,10 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     int level;
     ~DepthGuard() { depth -= level; }
   } guard{conversion.inline_depth += inline_level, inline_level};
+  if (conversion.analyser != nullptr) {
+    conversion.analyser(*this, conversion, data, language, mode, path, output);
+    return;
+  }
 
   const std::size_t budget = kSearchBytesPerByte * data.size() + kSearchBytesFloor;
   std::size_t searched = 0;
