@@ -54,18 +54,25 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
 }
 
 std::size_t LineEnd(std::string_view text, std::size_t from) {
-  if (from >= text.size()) return from;
   // Sought with memchr, which reads many bytes a step: "\r" only before
-  // the first "\n", which nearly always ends the line.
-  const char* const begin = text.data() + from;
-  const void* const newline = std::memchr(begin, '\n', text.size() - from);
-  const std::size_t length =
-      newline == nullptr ? text.size() - from
-                         : static_cast<std::size_t>(static_cast<const char*>(newline) - begin);
-  const void* const carriage = std::memchr(begin, '\r', length);
-  return from + (carriage == nullptr
-                     ? length
-                     : static_cast<std::size_t>(static_cast<const char*>(carriage) - begin));
+  // the first "\n", which nearly always ends the line. Both through
+  // windows that double, so that lines ended by "\r" alone do not each
+  // read on to a "\n" far away.
+  for (std::size_t window = 256; from < text.size(); window *= 2) {
+    const char* const begin = text.data() + from;
+    const std::size_t length = std::min(window, text.size() - from);
+    const void* const newline = std::memchr(begin, '\n', length);
+    const std::size_t before =
+        newline == nullptr ? length
+                           : static_cast<std::size_t>(static_cast<const char*>(newline) - begin);
+    const void* const carriage = std::memchr(begin, '\r', before);
+    if (carriage != nullptr) {
+      return from + static_cast<std::size_t>(static_cast<const char*>(carriage) - begin);
+    }
+    if (newline != nullptr) return from + before;
+    from += length;
+  }
+  return std::min(from, text.size());
 }
 
 // Past the line end "\n", "\r\n" or "\r" at at.
