@@ -77,14 +77,27 @@ struct NVLModule {
   // no assertion about the text after a match ("$", "\\b"): a match found
   // in the first part of a text is then a match in the whole text.
   bool bounded_search = false;
-  // Whether the pattern method reports a match that does not start its
-  // text one character past where the match starts.
-  bool reports_past_start = false;
+  // Whether the place its pattern method reports is that of a trigger (the
+  // character before the mark left out), never one of the lead before it.
+  bool reports_at_trigger = false;
+
+  // What its matches depend on besides the text from where they start,
+  // which decides what a search from an earlier place of a text still says
+  // about a later place: nothing; whether their place starts a line
+  // ("(?m)^", true after "\n" and at the start of the searched text);
+  // whether a backslash stands right before their mark (patterns that open
+  // with "(^|[^\\\\])", where the start of the searched text stands for any
+  // other character); or more than that.
+  enum class Context { kNone, kLineStart, kBackslash, kOther };
+  Context context = Context::kOther;
 };
 
 // Where the first match of module in text can start at the earliest, or
-// std::string_view::npos when text holds none of its triggers.
-std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text);
+// std::string_view::npos when text holds none of its triggers; `trigger`,
+// when given, receives where the first trigger stands (the start itself for
+// a module without triggers).
+std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
+                               std::size_t* trigger = nullptr);
 
 // The default pattern method: the first match of the first pattern, its
 // groups after group 0 left for PatternsModel::ReadGroups.

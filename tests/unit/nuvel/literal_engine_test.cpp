@@ -329,6 +329,94 @@ TEST(NuvelLiteralEngine, GeneratedDocumentsConvertAsTheRulesSay) {
   }
 }
 
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Long runs of marks, marks that never close, marks whose matches overlap
+// and nest: what makes modules search again and again.
+TEST(NuvelLiteralEngine, HostileDocumentsConvertAsTheRulesSay) {
+  const std::string bodies[] = {
+      Repeat("__[[!x__", 213) + "]]",
+      Repeat("[[!", 300) + "]]",
+      Repeat("[[!x", 200),
+      Repeat("*", 600),
+      Repeat("**", 300) + "x",
+      Repeat("* ", 300),
+      Repeat("** ", 300),
+      Repeat(" **", 300),
+      "text " + Repeat("x **x **", 150),
+      Repeat("**x ", 200),
+      Repeat("***x", 200),
+      Repeat("\\*", 400),
+      Repeat("\\\\", 400) + "**x**",
+      Repeat("\\**", 300),
+      Repeat("abc://**\\ ", 150),
+      Repeat("_", 500),
+      Repeat("__x", 300),
+      Repeat("~~x ", 300),
+      Repeat("``x ", 300),
+      Repeat("[", 500),
+      Repeat("(", 500),
+      Repeat("[[", 400),
+      Repeat("((", 400),
+      Repeat("((!image ", 100),
+      Repeat("((!image \"", 100) + "\"))",
+      Repeat("[a](b ", 200),
+      Repeat("(a \"", 200) + ")",
+      Repeat("a@", 300) + "a.b",
+      Repeat("ab://", 300),
+      Repeat("[[color ", 200) + "]]",
+      "**" + Repeat("word ", 300),
+      Repeat("**word\n", 200),
+      Repeat("- item\n", 200),
+      "[|\n" + Repeat("|a|b\n", 200),
+      "[|\n" + Repeat("|it's\n", 200) + "|]",
+      "'''sh\n" + Repeat("line\n", 200),
+      Repeat("> [!! x] text\n", 100),
+      "[[@A.f(" + Repeat("<a>, \"b\", ", 100) + "int x)]]",
+      "[[@A.f(" + Repeat("<", 300) + "int x)]]",
+      Repeat("<code-sample-block>", 100),
+      "[[\"\"\"\n" + Repeat("name\n  *a.png\n", 100),
+      Repeat("`", 500),
+      Repeat("'''\n", 200),
+      Repeat("> ", 300),
+      Repeat(">\n", 300),
+      Repeat("# ", 300),
+      Repeat("#\n\n", 200),
+      Repeat("[[include ", 200) + "]]",
+      Repeat("[[@", 200) + "]]",
+      Repeat("\n[[@x", 200) + "]]",
+      Repeat("**a __b ~~c ``d [[!e (f ", 50) + "]] ) `` ~~ __ **",
+      Repeat("x\\\n", 200),
+      Repeat("\\\\**x", 200),
+      // Found by searching for texts whose cost grows faster than their size.
+      Repeat("\xC3\xA9__x", 300) + "(",
+      Repeat("1. \n>\r# ", 150),
+      "``" + Repeat("\xC3\xA9**[[\"\"\"a@b.co", 80),
+      Repeat("(a \"https://e.org/p[</code-sample-block>\xC3\xA9", 30) + "\\",
+      Repeat("[[!a@b.co=", 150),
+      Repeat("~~[", 400),
+      Repeat("(( __[a __", 120) + "]",
+      Repeat("[ __[a __", 120) + "]",
+      Repeat("((!x __((!image a __", 60) + "))",
+      Repeat("a\r- b\r", 200),
+      Repeat("\\\\\r\\*\n", 200),
+      Repeat("> \r\\a@b.co-\n", 100),
+      Repeat("' ' '\r\\\\*\r'''|[[!#\n", 60),
+      Repeat("> [!x \n\n", 150),
+      Repeat("\\[[#0af]]", 150),
+      Repeat("#\\[a](b \n'''\r", 80),
+      Repeat("` ` `\r[|\r\\\\'''ab'''\n", 50),
+  };
+  for (const std::string& body : bodies) {
+    ExpectSameAsLiteral("```nvl\n" + body + "\n```");
+    ExpectSameAsLiteral("```nvl\nword " + body + "\n```");
+  }
+}
+
 // The example documents, with their included files.
 TEST(NuvelLiteralEngine, CaseDocumentsConvertAsTheRulesSay) {
   const std::filesystem::path cases =
