@@ -30,7 +30,7 @@ std::unique_ptr<const RE2> Compile(std::string_view text) {
 }  // namespace
 
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                  std::size_t from) {
+                                  std::size_t from, const SearchScope& /*scope*/) {
   if (patterns.empty()) return PatternMatch();
   return Patterns.Find(data, *patterns.front(), from);
 }

@@ -30,9 +30,12 @@ using CompiledPatterns = std::vector<std::unique_ptr<const RE2>>;
 
 // Finds the module's next match in data; Span is relative to data. No
 // match, nor any other occurrence of a match's text, starts before `from`,
-// so the search may begin there.
-using PatternMethod = std::function<PatternMatch(
-    std::string_view data, const CompiledPatterns& patterns, std::size_t from)>;
+// so the search may begin there. A match reported at or after the scope's
+// limit is not wanted: the method may report instead that none is reported
+// before it (PatternMatch::later).
+using PatternMethod =
+    std::function<PatternMatch(std::string_view data, const CompiledPatterns& patterns,
+                               std::size_t from, const SearchScope& scope)>;
 
 // Writes the text that takes one match's place at the end of output.
 // Methods that convert inner text do so through the converter within the
@@ -102,7 +105,7 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
 // The default pattern method: the first match of the first pattern, its
 // groups after group 0 left for PatternsModel::ReadGroups.
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                  std::size_t from = 0);
+                                  std::size_t from = 0, const SearchScope& scope = {});
 
 // A pattern text that does not compile stops the program: every pattern of
 // the converter is fixed.

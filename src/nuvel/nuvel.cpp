@@ -97,7 +97,8 @@ Matcher MatcherOf(std::string_view key) {
       {"list", FindList},           {"bold", FindBold},          {"italic", FindItalic},
       {"checkbox", FindCheckbox},   {"radio", FindRadio},        {"tick", FindTick},
       {"paragraph", FindParagraph}, {"quote", FindQuote},        {"underline", FindUnderline},
-      {"strike", FindStrike},       {"code_item", FindCodeItem}, {"link", FindLink}};
+      {"strike", FindStrike},       {"code_item", FindCodeItem}, {"link", FindLink},
+      {"media", FindMedia}};
   for (const auto& [name, matcher] : kMatchers) {
     if (name == key) return matcher;
   }
@@ -115,11 +116,12 @@ std::vector<ModuleRow> ModuleTable() {
   auto bold_or_italic = [](std::string_view key, std::string text) {
     const Matcher matcher = MatcherOf(key);
     const GroupReader reader = GroupReaderOf(key);
-    return NVLModulePattern{{std::move(text)},
-                            [matcher, reader](std::string_view data,
-                                              const CompiledPatterns& patterns, std::size_t from) {
-                              return BoldOrItalicModelMethod(data, patterns, from, matcher, reader);
-                            }};
+    return NVLModulePattern{
+        {std::move(text)},
+        [matcher, reader](std::string_view data, const CompiledPatterns& patterns, std::size_t from,
+                          const SearchScope& scope) {
+          return BoldOrItalicModelMethod(data, patterns, from, scope, matcher, reader);
+        }};
   };
   auto single = [](std::string text) { return NVLModulePattern{{std::move(text)}, nullptr}; };
   std::vector<ModuleRow> rows;
@@ -199,11 +201,12 @@ std::vector<ModuleRow> ModuleTable() {
       {"code_sample_block",
        RAW,
        Returned<&Nuvel::ModuleCodeSampleBlock>,
-       NVLModulePattern{
-           {"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
-           [](std::string_view data, const CompiledPatterns& patterns, std::size_t from) {
-             return PairedTagPatternMethod(data, patterns, from, FindCodeSampleOpening);
-           }},
+       NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
+                        [](std::string_view data, const CompiledPatterns& patterns,
+                           std::size_t from, const SearchScope& scope) {
+                          return PairedTagPatternMethod(data, patterns, from, scope,
+                                                        FindCodeSampleOpening);
+                        }},
        {"<"}});
   rows.push_back({"paragraph",
                   RAW,
@@ -339,6 +342,8 @@ struct NVLAnalyseItem {
   std::size_t from = 0;
   std::size_t to = 0;
   PatternMatch matches;
+  // What its searches read, for the next ones.
+  ReadRuns runs;
   // The place its first trigger was last sought from, where it was found
   // and where the lead before it begins.
   std::size_t looked_from = std::string_view::npos;
@@ -426,10 +431,10 @@ Nuvel NewNuvel() {
     module.group_reader = GroupReaderOf(row.key);
     module.matcher = MatcherOf(row.key);
     if (module.matcher != nullptr && !row.pattern.method) {
-      module.pattern_method = [matcher = module.matcher](std::string_view data,
-                                                         const CompiledPatterns& patterns,
-                                                         std::size_t from) {
-        return Patterns.Find(data, *patterns.front(), from, matcher);
+      module.pattern_method = [matcher = module.matcher](
+                                  std::string_view data, const CompiledPatterns& patterns,
+                                  std::size_t from, const SearchScope& scope) {
+        return Patterns.Find(data, *patterns.front(), from, matcher, scope);
       };
     }
     module.never_first = row.never_first;
@@ -605,11 +610,24 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   // The due search of item, run on its text up to end.
   const auto search_before = [&](const NVLAnalyseItem& item, std::size_t end) {
     return item.module->pattern_method(data.substr(item.base, end - item.base),
-                                       item.module->patterns, item.least - item.base);
+                                       item.module->patterns, item.least - item.base,
+                                       SearchScope());
   };
-  const auto search = [&](NVLAnalyseItem& item) {
+  // The due search of item, which may stop looking at limit: a match that
+  // starts there or later would not be chosen next. Finding none before
+  // it, the search stays due and is known not to report a match before
+  // where it stopped.
+  const auto search = [&](NVLAnalyseItem& item, std::size_t limit) {
+    SearchScope scope;
+    scope.runs = &item.runs;
+    if (limit < data.size()) scope.limit = limit - item.base;
     item.matches = item.module->pattern_method(data.substr(item.base), item.module->patterns,
-                                               item.least - item.base);
+                                               item.least - item.base, scope);
+    if (item.matches.later) {
+      item.least = std::max(item.least, item.base + item.matches.Span[0]);
+      item.bound = std::max(item.bound, item.least);
+      return;
+    }
     item.exists = item.matches.Ok;
     item.due = false;
     item.from = item.base + item.matches.Span[0];
@@ -624,9 +642,10 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     const std::string_view before = data.substr(item.base, at - item.base);
     std::size_t start = 0;
     std::size_t end = 0;
-    const Found known = item.module->matcher == nullptr
-                            ? Found::kUnknown
-                            : item.module->matcher(before, item.least - item.base, start, end);
+    const Found known =
+        item.module->matcher == nullptr
+            ? Found::kUnknown
+            : item.module->matcher(before, item.least - item.base, SearchScope(), start, end);
     if (known != Found::kUnknown) return known == Found::kMatch;
     // The leftmost match starts no later than that one, and is reported at
     // most one character later, which is still inside that one.
@@ -672,15 +691,16 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
       case NVLModule::Context::kOther:
         break;
     }
-    // Told only by the due search itself.
+    // Told only by the due search itself, which need not look past at: a
+    // match reported there or later is kept, found when it is needed.
     item.base = base;
     item.least = least;
     if (ends_before(item, at)) {
       due_at(item, at);
       return;
     }
-    search(item);
-    if (item.exists && item.from < at) due_at(item, at);
+    search(item, at);
+    if (!item.due && item.exists && item.from < at) due_at(item, at);
   };
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few, kept without a heap allocation. The first bytes are read
@@ -739,7 +759,20 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
         if (next == nullptr || item.bound < next->bound) next = &item;
       }
       if (next == nullptr) break;
-      search(*next);
+      // It is wanted only if it comes before every other: the chosen match
+      // so far and the places of the other due matches.
+      std::size_t limit = selected == nullptr ? data.size() : selected->from;
+      const NVLAnalyseItem* first = selected;
+      for (const NVLAnalyseItem& item : items) {
+        if (&item == next || !item.exists || !item.due) continue;
+        if (item.bound < limit || (item.bound == limit && (first == nullptr || &item < first))) {
+          limit = item.bound;
+          first = &item;
+        }
+      }
+      // At the same place the one listed first wins.
+      search(*next, first != nullptr && next < first ? limit + 1 : limit);
+      if (next->due) continue;
       if (next->exists && wins(*next, next->from)) selected = next;
     }
     if (selected == nullptr) break;
@@ -766,10 +799,11 @@ const Nuvel::Admitted& Nuvel::AdmittedBy(int mode) const {
 }
 
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start, Matcher opening_matcher) {
+                                    std::size_t start, const SearchScope& scope,
+                                    Matcher opening_matcher) {
   if (patterns.size() < 2) return PatternMatch();
-  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher);
-  if (!opening.Ok) return PatternMatch();
+  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher, scope);
+  if (!opening.Ok) return opening.later ? opening : PatternMatch();
   Patterns.ReadGroups(opening);
   const std::size_t from = opening.Span[0];
   const std::size_t a = opening.Span[1];

@@ -152,6 +152,7 @@ Nuvel NewNuvel();
 // tag's attribute text and the text between the tags. Tags do not nest.
 // A matcher of the opening tag's pattern, when given, finds it where it can.
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start = 0, Matcher opening_matcher = nullptr);
+                                    std::size_t start = 0, const SearchScope& scope = {},
+                                    Matcher opening_matcher = nullptr);
 
 }  // namespace zel::nuvel

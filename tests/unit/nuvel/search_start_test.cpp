@@ -42,7 +42,7 @@ TEST(NuvelSearchStart, EveryModuleFindsTheSameMatchFromItsFirstPossibleStart) {
     const NVLModule& module = Converter().modules.at(key);
     for (const std::string_view text : texts) {
       SCOPED_TRACE(key + " in: " + std::string(text));
-      const PatternMatch whole = module.pattern_method(text, module.patterns, 0);
+      const PatternMatch whole = module.pattern_method(text, module.patterns, 0, SearchScope());
       std::size_t trigger = 0;
       const std::size_t from = FirstPossibleStart(module, text, &trigger);
       if (from == std::string_view::npos) {
@@ -52,7 +52,8 @@ TEST(NuvelSearchStart, EveryModuleFindsTheSameMatchFromItsFirstPossibleStart) {
       if (whole.Ok && module.reports_at_trigger && !ToValidUTF8(text)) {
         EXPECT_GE(whole.Span[0], trigger);
       }
-      const PatternMatch started = module.pattern_method(text, module.patterns, from);
+      const PatternMatch started =
+          module.pattern_method(text, module.patterns, from, SearchScope());
       ASSERT_EQ(whole.Ok, started.Ok);
       if (!whole.Ok) continue;
       EXPECT_EQ(whole.Span, started.Span);
