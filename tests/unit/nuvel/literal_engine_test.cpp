@@ -291,17 +291,24 @@ const std::string& Any(std::mt19937& random, const List& list) {
   return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
 }
 
-// A document: lines of random openers and pieces, mostly inside a block
-// (some indented, some after an options block), sometimes without one.
+// A document: lines of random openers and pieces, or one random run of
+// them repeated (where marks overlap, nest and leave each other open
+// again and again), mostly inside a block (some indented, some after an
+// options block), sometimes without one.
 std::string RandomDocument(std::mt19937& random) {
   std::string body;
-  const std::size_t lines = random() % 12;
+  const bool repeated = random() % 4 == 0;
+  const std::size_t lines = repeated ? 1 + random() % 2 : random() % 12;
   const bool indented = random() % 8 == 0;
   for (std::size_t line = 0; line < lines; ++line) {
     if (indented) body += "  ";
-    body += Any(random, LineOpeners());
-    for (std::size_t i = random() % 9; i > 0; --i) body += Any(random, Pieces());
-    body += Any(random, LineEnds());
+    if (!repeated || random() % 2 == 0) body += Any(random, LineOpeners());
+    for (std::size_t i = random() % (repeated ? 4 : 9); i > 0; --i) body += Any(random, Pieces());
+    if (!repeated || random() % 2 == 0) body += Any(random, LineEnds());
+  }
+  if (repeated) {
+    const std::string piece = body;
+    for (std::size_t times = 10 + random() % 60; times > 0; --times) body += piece;
   }
   switch (random() % 10) {
     case 0:
@@ -316,14 +323,8 @@ std::string RandomDocument(std::mt19937& random) {
 }
 
 TEST(NuvelLiteralEngine, GeneratedDocumentsConvertAsTheRulesSay) {
-  // Fewer under the sanitizers, which make every search many times slower.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kDocuments = 800;
-#else
-  constexpr int kDocuments = 6000;
-#endif
   std::mt19937 random(20261216);
-  for (int n = 0; n < kDocuments; ++n) {
+  for (int n = 0; n < 10'000; ++n) {
     ExpectSameAsLiteral(RandomDocument(random));
     if (::testing::Test::HasFailure()) return;
   }
