@@ -42,6 +42,12 @@ std::span<const Pathological> PathologicalInputs() {
       {"quotes_before_cr", "> \r\\a@b.co-\n", "", ""},
       {"fences_between_cr", "' ' '\r\\\\*\r'''|[[!#\n", "", ""},
       {"lists_quotes_titles_cr", "1. \n>\r# ", "", ""},
+      // Paragraphs never start after "\r": a far link or paragraph is sought
+      // past every line that opens with one.
+      {"media_between_cr_in_a_link", "\r((!x \r\n", "[", "](/u t)"},
+      {"radio_between_cr_in_a_link", "\r(x)\n\n", "[", "](/u t)"},
+      {"marks_between_cr_in_a_link", "\ra@b.co{v}|\"\n\n", "[", "](/u t)"},
+      {"code_docs_before_cr", "[[@\n\n\rxhttps://e.org/p", "", "\n\n="},
   };
   return kInputs;
 }

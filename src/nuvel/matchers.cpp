@@ -253,28 +253,54 @@ std::size_t FirstLine(std::string_view text, std::size_t from, Keep keep) {
   return line;
 }
 
+// FirstLine through the line start kept under kind by earlier searches of
+// the text: from any place after where such a search began, up to the line
+// start it found, that line start is the first; only the start of the
+// text, a line start of its own, is looked at again.
+template <class Keep>
+std::size_t KeptFirstLine(std::string_view text, std::size_t from, ReadRuns* runs, std::size_t kind,
+                          Keep keep) {
+  if (runs == nullptr || from > text.size()) return FirstLine(text, from, keep);
+  ReadRuns::Run& known = runs->runs[kind];
+  const char* const place = text.data() + from;
+  if (known.from != nullptr && place >= known.from && place <= known.end) {
+    if (from == 0 && !text.empty() && !IsLineEnd(text[0]) && keep(text[0])) return 0;
+    return known.end == text.data() + text.size()
+               ? std::string_view::npos
+               : static_cast<std::size_t>(known.end - text.data());
+  }
+  const std::size_t line = FirstLine(text, from, keep);
+  // A line found where the search began may be a line start only there.
+  if (line != from) {
+    known = {place,
+             line == std::string_view::npos ? text.data() + text.size() : text.data() + line};
+  }
+  return line;
+}
+
 // Whether the match that starts at the line start `start`, at or past the
-// scope's limit, is also placed there or later: the first occurrence of its
-// text, where it is placed, starts before the limit only if the text's
-// first line, which the text holds whatever follows, occurs there (sought
-// by its first bytes, which are enough mostly). Then start moves to the
-// limit, before which no match nor its text starts: where a later search
+// scope's limit, is also placed there or later: it is placed where its text
+// first occurs, which can be before start only where the text's first line,
+// which the text holds whatever follows, occurs (sought by its first bytes,
+// which are enough mostly). When it is, start moves to the first place the
+// match or its text can start, at or past the limit: where a later search
 // may begin.
 bool ReportedLater(std::string_view text, std::size_t from, const SearchScope& scope,
                    std::size_t& start) {
   if (start < scope.limit) return false;
-  const std::size_t limit = std::min(scope.limit, text.size());
-  if (limit > from) {
+  if (start > from) {
     static constexpr std::size_t kPrefix = 64;
     const std::size_t line = LineEnd(text.substr(0, std::min(text.size(), start + kPrefix)), start);
     const std::string_view prefix = text.substr(start, line - start);
-    const std::string_view before = text.substr(from, limit - from + prefix.size() - 1);
-    if (prefix.empty() ||
-        memmem(before.data(), before.size(), prefix.data(), prefix.size()) != nullptr) {
-      return false;
+    if (prefix.empty()) return false;
+    const std::string_view before = text.substr(from, start - from + prefix.size() - 1);
+    const void* found = memmem(before.data(), before.size(), prefix.data(), prefix.size());
+    if (found != nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (at < scope.limit) return false;
+      start = at;
     }
   }
-  start = std::max(limit, from);
   return true;
 }
 
@@ -377,7 +403,7 @@ Found FindCodeItem(std::string_view text, std::size_t from, const SearchScope& /
 
 Found FindParagraph(std::string_view text, std::size_t from, const SearchScope& scope,
                     std::size_t& start, std::size_t& end) {
-  start = FirstLine(text, from, [](char) { return true; });
+  start = KeptFirstLine(text, from, scope.runs, 0, [](char) { return true; });
   if (start == std::string_view::npos) return Found::kNone;
   if (ReportedLater(text, from, scope, start)) return Found::kLater;
   end = PastLines(text, start);
@@ -386,7 +412,7 @@ Found FindParagraph(std::string_view text, std::size_t from, const SearchScope& 
 
 Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scope,
                 std::size_t& start, std::size_t& end) {
-  start = FirstLine(text, from, [](char c) { return c == '>'; });
+  start = KeptFirstLine(text, from, scope.runs, 1, [](char c) { return c == '>'; });
   if (start == std::string_view::npos) return Found::kNone;
   if (ReportedLater(text, from, scope, start)) return Found::kLater;
   std::size_t at = start + 1;

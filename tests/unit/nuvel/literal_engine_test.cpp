@@ -411,6 +411,10 @@ TEST(NuvelLiteralEngine, HostileDocumentsConvertAsTheRulesSay) {
       Repeat("\\[[#0af]]", 150),
       Repeat("#\\[a](b \n'''\r", 80),
       Repeat("` ` `\r[|\r\\\\'''ab'''\n", 50),
+      "[" + Repeat("\r((!x \r\n", 100) + "](/u t)",
+      "[" + Repeat("\r(x)\n\n", 100) + "](/u t)",
+      "[" + Repeat("\ra@b.co{v}|\"\n\n", 60) + "](/u t)",
+      Repeat("[[@\n\n\rxhttps://e.org/p", 50) + "\n\n=",
   };
   for (const std::string& body : bodies) {
     ExpectSameAsLiteral("```nvl\n" + body + "\n```");
