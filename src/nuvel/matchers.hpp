@@ -17,7 +17,8 @@
 
 namespace zel::nuvel {
 
-// kLater: no match starts before the limit the matcher was given; one may
+// kLater: no match, nor an earlier occurrence of a match's text (where a
+// match is placed), starts before the limit the matcher was given; one may
 // start at `start` or after it.
 enum class Found { kMatch, kNone, kUnknown, kLater };
 
@@ -32,12 +33,13 @@ struct ReadRuns {
   std::array<Run, 12> runs{};
 };
 
-// What a search is told besides where it begins. A match that starts at or
+// What a search is told besides where it begins. A match placed at or
 // after `limit` is not wanted: a matcher may stop looking there (those of
 // bold, italic, links, media, code sample blocks, paragraphs and quotes
 // do), and the caller learns without reading such a match, which may be
-// long, that none starts earlier. `runs`, when given, keeps what the search read for the next
-// searches of the same text, each reaching to the same end.
+// long, that none comes earlier. `runs`, when given, keeps what the search
+// read for the next searches of the same text, each reaching to the same
+// end.
 struct SearchScope {
   std::size_t limit = std::string_view::npos;
   ReadRuns* runs = nullptr;
