@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks drive and compare against, from Debian: wrk,
-# nginx, cmark (command and library), Google Benchmark, curl and Python.
+# nginx, cmark (command and library), Google Benchmark, curl, Python and
+# valgrind (callgrind counts the converter's instructions).
 # Idempotent: nothing is fetched, and the package lists are not refreshed,
 # when everything is there already.
 set -euo pipefail
@@ -14,6 +15,7 @@ wanted=(
   libbenchmark-dev /usr/include/benchmark/benchmark.h
   curl /usr/bin/curl
   python3 /usr/bin/python3
+  valgrind /usr/bin/valgrind
 )
 
 missing=()

@@ -4,7 +4,9 @@
 //   build/bench/nuvel/nuvel_bench --benchmark_counters_tabular=true
 //
 // Each result reports bytes_per_second; the cost per byte of the 2 MB
-// document should stay close to that of the 20 KB one. The SameContent
+// document should stay close to that of the 20 KB one, and the pathological
+// inputs (pathological.cpp) stay linear: bench/nuvel/linearity.sh counts
+// their instructions at 100 KB and 1 MB. The SameContent
 // benchmarks convert one content written in Nuvel and in CommonMark, with
 // this converter and, when the build found it, with cmark's library
 // (bench/nuvel/run.sh prints them side by side).
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "nuvel/nuvel.hpp"
+#include "pathological.hpp"
 #include "same_content.hpp"
 
 #ifdef ZEL_BENCH_CMARK
@@ -172,51 +175,26 @@ void BM_Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_Blocks)->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
 
-constexpr std::size_t kMegabyte = 1 << 20;
-
-std::string Repeat(std::string_view piece, std::size_t size) {
-  std::string text;
-  text.reserve(size + piece.size());
-  while (text.size() < size) text += piece;
-  return text;
+// A megabyte of each pathological input, each named Pathological/NAME.
+void RegisterPathological() {
+  constexpr std::size_t kMegabyte = 1 << 20;
+  for (const zel::bench::Pathological& input : zel::bench::PathologicalInputs()) {
+    benchmark::RegisterBenchmark(("Pathological/" + std::string(input.name)).c_str(),
+                                 [input](benchmark::State& state) {
+                                   Convert(state,
+                                           zel::bench::PathologicalDocument(input, kMegabyte));
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  }
 }
-
-// A megabyte of one construct's raw material inside a block.
-void Pathological(benchmark::State& state, std::string_view body_piece, std::string_view head = "",
-                  std::string_view tail = "") {
-  const std::string document =
-      "```nvl\n" + std::string(head) + Repeat(body_piece, kMegabyte) + std::string(tail) + "\n```";
-  Convert(state, document);
-}
-
-BENCHMARK_CAPTURE(Pathological, stars, "*")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, brackets, "[")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, bars, "|")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, media_openers, "((!image ")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, list_lines, "- item\n")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, unclosed_bold, "word ", "**")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, unclosed_bold_lines, "**word\n")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, bold_pairs, "** ")->Unit(benchmark::kMillisecond);
-// Every bold mark that wins makes the italic mark that runs to the end of
-// the paragraph search again: bounded by Nuvel::kSearchBytesPerByte.
-BENCHMARK_CAPTURE(Pathological, bold_in_one_paragraph, "x **x **", "text ")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, table_rows_unclosed, "|a|b\n", "[|\n")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, table_apostrophes, "|it's\n", "[|\n", "|]")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, code_fence_unclosed, "line\n", "'''sh\n")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, quote_lines, "> [!! x] text\n")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, code_doc_fragments, "<a>, \"b\", ", "[[@A.f(", "int x)]]")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, code_doc_nested, "<", "[[@A.f(", "int x)]]")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, sample_openers, "<code-sample-block>")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pathological, presentation_links_unclosed, "name\n  *a.png\n", "[[\"\"\"\n")
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterPathological();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

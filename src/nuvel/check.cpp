@@ -451,19 +451,15 @@ class Walker {
       const NVLModule& module = nuvel_.modules.at(key);
       if (mode == NVL.RAW || (module.mode & mode) == mode) items.push_back({key, &module});
     }
-    // The converter's bound on the work of one call: past it the rest of
-    // the text is kept as written.
-    const std::size_t budget = Nuvel::kSearchBytesPerByte * data.size() + Nuvel::kSearchBytesFloor;
-    std::size_t searched = 0;
     std::size_t done = 0;
-    while (searched <= budget) {
+    while (true) {
       const std::string_view remainder = data.substr(done);
       Item* selected = nullptr;
       for (Item& item : items) {
         if (!item.exists) continue;
         if (!item.found) {
-          item.matches = item.module->pattern_method(remainder, item.module->patterns, 0);
-          searched += item.matches.Ok ? item.matches.Span[1] : remainder.size();
+          item.matches =
+              item.module->pattern_method(remainder, item.module->patterns, 0, SearchScope());
           if (!item.matches.Ok) {
             item.exists = false;
             continue;

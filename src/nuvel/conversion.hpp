@@ -25,6 +25,8 @@ namespace zel::nuvel {
 // Whether the file at path may not be read by an include.
 using FileRefusal = std::function<bool(std::string_view path)>;
 
+class Nuvel;
+
 class Conversion {
  public:
   // A unique element id made from text: every run of characters other than
@@ -52,6 +54,13 @@ class Conversion {
   // (the server's own settings and secrets): such an include is given
   // nothing, as for a missing file. Empty: every file may be read.
   FileRefusal refuses;
+
+  // Where this conversion's analyses run instead of the engine's search,
+  // when set: the tests compare the engine with a literal reading of its
+  // rules, which must see the nested analyses too.
+  using Analyser = void (*)(const Nuvel& nuvel, Conversion& conversion, std::string_view data,
+                            int language, int mode, std::string_view path, std::string& output);
+  Analyser analyser = nullptr;
 
  private:
   util::Strings ids_cache_;

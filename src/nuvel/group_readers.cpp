@@ -232,10 +232,12 @@ bool ReadQuoteGroups(std::string_view text, std::size_t start, std::size_t end,
                      std::vector<std::string_view>& groups) {
   if (start == end || text[start] != '>') return false;
   const std::size_t after = SkipBlanks(text, start + 1, end);
-  if (after + 1 < end && text[after] == '[' && text[after + 1] == '!') {
-    // The header "[!type label]" ends at its first "]".
-    const std::size_t close = text.find(']', after + 2);
-    if (close >= end) return false;
+  // The header "[!type label]" ends at its first "]"; without one in the
+  // match, the match has no header.
+  const std::size_t close = after + 1 < end && text[after] == '[' && text[after + 1] == '!'
+                                ? text.substr(0, end).find(']', after + 2)
+                                : std::string_view::npos;
+  if (close != std::string_view::npos) {
     const std::size_t type = SkipBlanks(text, after + 2, close);
     std::size_t type_end = type;
     while (type_end < close && !IsBlank(text[type_end])) ++type_end;

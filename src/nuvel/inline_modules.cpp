@@ -39,9 +39,10 @@ std::size_t Utf8Length(unsigned char lead) {
 }  // namespace
 
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
-                                     std::size_t from, Matcher matcher, GroupReader reader) {
+                                     std::size_t from, const SearchScope& scope, Matcher matcher,
+                                     GroupReader reader) {
   if (patterns.empty()) return PatternMatch();
-  PatternMatch matches = Patterns.Find(data, *patterns.front(), from, matcher);
+  PatternMatch matches = Patterns.Find(data, *patterns.front(), from, matcher, scope);
   if (!matches.Ok) return matches;
   std::size_t preceding = 0;
   if (matches.unread.pattern != nullptr && matches.unread.start > 0) {

@@ -25,8 +25,8 @@ namespace zel::nuvel {
 // group reader of the pattern, when given, find the match and read its
 // groups where they can.
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
-                                     std::size_t from = 0, Matcher matcher = nullptr,
-                                     GroupReader reader = nullptr);
+                                     std::size_t from = 0, const SearchScope& scope = {},
+                                     Matcher matcher = nullptr, GroupReader reader = nullptr);
 
 std::string ModuleSpecialCharacters(const PatternMatch& matches, int language,
                                     std::string_view path);

@@ -1,5 +1,7 @@
 #include "nuvel/matchers.hpp"
 
+#include <string.h>  // memmem
+
 #include <algorithm>
 #include <cstring>
 
@@ -34,6 +36,26 @@ std::size_t LetterLength(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// Past word (lower-case ASCII) at at, matched as "(?i)" matches it:
+// letters in either case, the long s for "s", the Kelvin sign for "k"; or
+// npos.
+std::size_t PastWord(std::string_view text, std::size_t at, std::string_view word) {
+  for (const char letter : word) {
+    if (at >= text.size()) return std::string_view::npos;
+    if (text[at] == letter || (letter >= 'a' && letter <= 'z' && text[at] == letter - 'a' + 'A')) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = LetterLength(text, at);
+    if (length > 1 && ((letter == 's' && length == 2) || (letter == 'k' && length == 3))) {
+      at += length;
+      continue;
+    }
+    return std::string_view::npos;
+  }
+  return at;
+}
+
 // Where "([\-\*#\+]+|([0-9]+|[a-z]+)\.)" ends when it starts at at, or
 // kNoMark. Its exact end does not matter to the match, which runs on to
 // the line end.
@@ -54,18 +76,25 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
 }
 
 std::size_t LineEnd(std::string_view text, std::size_t from) {
-  if (from >= text.size()) return from;
   // Sought with memchr, which reads many bytes a step: "\r" only before
-  // the first "\n", which nearly always ends the line.
-  const char* const begin = text.data() + from;
-  const void* const newline = std::memchr(begin, '\n', text.size() - from);
-  const std::size_t length =
-      newline == nullptr ? text.size() - from
-                         : static_cast<std::size_t>(static_cast<const char*>(newline) - begin);
-  const void* const carriage = std::memchr(begin, '\r', length);
-  return from + (carriage == nullptr
-                     ? length
-                     : static_cast<std::size_t>(static_cast<const char*>(carriage) - begin));
+  // the first "\n", which nearly always ends the line. Both through
+  // windows that double, so that lines ended by "\r" alone do not each
+  // read on to a "\n" far away.
+  for (std::size_t window = 256; from < text.size(); window *= 2) {
+    const char* const begin = text.data() + from;
+    const std::size_t length = std::min(window, text.size() - from);
+    const void* const newline = std::memchr(begin, '\n', length);
+    const std::size_t before =
+        newline == nullptr ? length
+                           : static_cast<std::size_t>(static_cast<const char*>(newline) - begin);
+    const void* const carriage = std::memchr(begin, '\r', before);
+    if (carriage != nullptr) {
+      return from + static_cast<std::size_t>(static_cast<const char*>(carriage) - begin);
+    }
+    if (newline != nullptr) return from + before;
+    from += length;
+  }
+  return std::min(from, text.size());
 }
 
 // Past the line end "\n", "\r\n" or "\r" at at.
@@ -119,7 +148,7 @@ std::size_t ItalicEnd(std::string_view text, std::size_t inner) {
 // "(^|[^\\])" and marks stars, then the inner text up to what closing
 // says: the first start from `from` on whose marks close. No closing
 // (npos, bold only) means no match at all: no "**" is left.
-Found FindStars(std::string_view text, std::size_t from, std::size_t marks,
+Found FindStars(std::string_view text, std::size_t from, std::size_t limit, std::size_t marks,
                 std::size_t (*closing)(std::string_view, std::size_t), std::size_t& start,
                 std::size_t& end) {
   for (std::size_t at = from; at < text.size(); ++at) {
@@ -134,6 +163,10 @@ Found FindStars(std::string_view text, std::size_t from, std::size_t marks,
         --before;
       } while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80);
       if (before < from || text[before] == '\\') continue;
+    }
+    if (before >= limit) {
+      start = before;
+      return Found::kLater;
     }
     const std::size_t close = closing(text, at + marks);
     if (close == std::string_view::npos) return Found::kNone;
@@ -220,6 +253,57 @@ std::size_t FirstLine(std::string_view text, std::size_t from, Keep keep) {
   return line;
 }
 
+// FirstLine through the line start kept under kind by earlier searches of
+// the text: from any place after where such a search began, up to the line
+// start it found, that line start is the first; only the start of the
+// text, a line start of its own, is looked at again.
+template <class Keep>
+std::size_t KeptFirstLine(std::string_view text, std::size_t from, ReadRuns* runs, std::size_t kind,
+                          Keep keep) {
+  if (runs == nullptr || from > text.size()) return FirstLine(text, from, keep);
+  ReadRuns::Run& known = runs->runs[kind];
+  const char* const place = text.data() + from;
+  if (known.from != nullptr && place >= known.from && place <= known.end) {
+    if (from == 0 && !text.empty() && !IsLineEnd(text[0]) && keep(text[0])) return 0;
+    return known.end == text.data() + text.size()
+               ? std::string_view::npos
+               : static_cast<std::size_t>(known.end - text.data());
+  }
+  const std::size_t line = FirstLine(text, from, keep);
+  // A line found where the search began may be a line start only there.
+  if (line != from) {
+    known = {place,
+             line == std::string_view::npos ? text.data() + text.size() : text.data() + line};
+  }
+  return line;
+}
+
+// Whether the match that starts at the line start `start`, at or past the
+// scope's limit, is also placed there or later: it is placed where its text
+// first occurs, which can be before start only where the text's first line,
+// which the text holds whatever follows, occurs (sought by its first bytes,
+// which are enough mostly). When it is, start moves to the first place the
+// match or its text can start, at or past the limit: where a later search
+// may begin.
+bool ReportedLater(std::string_view text, std::size_t from, const SearchScope& scope,
+                   std::size_t& start) {
+  if (start < scope.limit) return false;
+  if (start > from) {
+    static constexpr std::size_t kPrefix = 64;
+    const std::size_t line = LineEnd(text.substr(0, std::min(text.size(), start + kPrefix)), start);
+    const std::string_view prefix = text.substr(start, line - start);
+    if (prefix.empty()) return false;
+    const std::string_view before = text.substr(from, start - from + prefix.size() - 1);
+    const void* found = memmem(before.data(), before.size(), prefix.data(), prefix.size());
+    if (found != nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (at < scope.limit) return false;
+      start = at;
+    }
+  }
+  return true;
+}
+
 // Past "(([^\r\n]+(\n|\r\n|\r)?)*)" from at: the non-empty lines from
 // there, each with its line end.
 std::size_t PastLines(std::string_view text, std::size_t at) {
@@ -230,13 +314,44 @@ std::size_t PastLines(std::string_view text, std::size_t at) {
   return at;
 }
 
+// Where the run of characters from at ends, step giving the length of the
+// character at a place when it belongs to the run (0 when not), `read`
+// counting the bytes read. With runs, the run kept under kind by earlier
+// searches of the text is not read again: read from within it, it ends
+// where it ended; read from before it, it is read only up to it.
+template <class Step>
+std::size_t KeptRun(std::string_view text, std::size_t at, ReadRuns* runs, std::size_t kind,
+                    Step step, std::size_t& read) {
+  ReadRuns::Run unkept;
+  ReadRuns::Run& known = runs == nullptr ? unkept : runs->runs[kind];
+  const char* const place = text.data() + at;
+  if (known.from != nullptr && place >= known.from && place <= known.end) {
+    ++read;
+    return static_cast<std::size_t>(known.end - text.data());
+  }
+  const bool before = known.from != nullptr && place < known.from;
+  const std::size_t stop =
+      before ? static_cast<std::size_t>(known.from - text.data()) : text.size();
+  std::size_t end = at;
+  for (std::size_t length = 0; end < stop && (length = step(end)) > 0;) end += length;
+  read += end - at + 1;
+  if (before && end == stop) end = static_cast<std::size_t>(known.end - text.data());
+  known = {place, text.data() + end};
+  return end;
+}
+
 // Past a quote's header "\[\![\t ]*([^\] \t]+)([ \t]+([^\]]+))?\]" at at,
 // or npos: it ends at the first "]"; its type cannot be empty, and a label
 // needs a character, which may be the last of two blanks before the "]".
-std::size_t PastQuoteHeader(std::string_view text, std::size_t at) {
+// The first "]" is sought through runs kept for the next searches: a text
+// of quotes whose headers never close must not be read to its end for each.
+std::size_t PastQuoteHeader(std::string_view text, std::size_t at, ReadRuns* runs) {
   if (!text.substr(at).starts_with("[!")) return std::string_view::npos;
-  const std::size_t close = text.find(']', at + 2);
-  if (close == std::string_view::npos) return close;
+  std::size_t read = 0;
+  const std::size_t close = KeptRun(
+      text, at + 2, runs, 0, [&](std::size_t i) -> std::size_t { return text[i] != ']' ? 1 : 0; },
+      read);
+  if (close == text.size()) return std::string_view::npos;
   const auto blanks = [&](std::size_t from) {
     while (from < close && (text[from] == ' ' || text[from] == '\t')) ++from;
     return from;
@@ -271,48 +386,59 @@ Found FindMark(std::string_view text, std::size_t from, char open, std::string_v
 
 }  // namespace
 
-Found FindUnderline(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindUnderline(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                    std::size_t& start, std::size_t& end) {
   return FindDoubled(text, from, '_', start, end);
 }
 
-Found FindStrike(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindStrike(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                 std::size_t& start, std::size_t& end) {
   return FindDoubled(text, from, '~', start, end);
 }
 
-Found FindCodeItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindCodeItem(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                   std::size_t& start, std::size_t& end) {
   return FindDoubled(text, from, '`', start, end);
 }
 
-Found FindParagraph(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-  start = FirstLine(text, from, [](char) { return true; });
+Found FindParagraph(std::string_view text, std::size_t from, const SearchScope& scope,
+                    std::size_t& start, std::size_t& end) {
+  start = KeptFirstLine(text, from, scope.runs, 0, [](char) { return true; });
   if (start == std::string_view::npos) return Found::kNone;
+  if (ReportedLater(text, from, scope, start)) return Found::kLater;
   end = PastLines(text, start);
   return Found::kMatch;
 }
 
-Found FindQuote(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-  start = FirstLine(text, from, [](char c) { return c == '>'; });
+Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scope,
+                std::size_t& start, std::size_t& end) {
+  start = KeptFirstLine(text, from, scope.runs, 1, [](char c) { return c == '>'; });
   if (start == std::string_view::npos) return Found::kNone;
+  if (ReportedLater(text, from, scope, start)) return Found::kLater;
   std::size_t at = start + 1;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  const std::size_t header = PastQuoteHeader(text, at);
+  const std::size_t header = PastQuoteHeader(text, at, scope.runs);
   end = PastLines(text, header == std::string_view::npos ? at : header);
   return Found::kMatch;
 }
 
-Found FindCheckbox(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindCheckbox(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                   std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '[', "-x ", ']', start, end);
 }
 
-Found FindRadio(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindRadio(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '(', "-x ", ')', start, end);
 }
 
-Found FindTick(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindTick(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+               std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '{', "wvx", '}', start, end);
 }
 
-Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindTableLine(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                    std::size_t& start, std::size_t& end) {
   if (from > text.size()) return Found::kNone;
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : NextLineStart(text, from);
   while (line != std::string_view::npos && line < text.size() && text[line] != '|') {
@@ -325,7 +451,8 @@ Found FindTableLine(std::string_view text, std::size_t from, std::size_t& start,
   return Found::kMatch;
 }
 
-Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindTableItem(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                    std::size_t& start, std::size_t& end) {
   start = from > text.size() ? std::string_view::npos : text.find('|', from);
   if (start == std::string_view::npos) return Found::kNone;
   end = start;
@@ -334,15 +461,18 @@ Found FindTableItem(std::string_view text, std::size_t from, std::size_t& start,
   return Found::kMatch;
 }
 
-Found FindBold(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-  return FindStars(text, from, 2, BoldEnd, start, end);
+Found FindBold(std::string_view text, std::size_t from, const SearchScope& scope,
+               std::size_t& start, std::size_t& end) {
+  return FindStars(text, from, scope.limit, 2, BoldEnd, start, end);
 }
 
-Found FindItalic(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-  return FindStars(text, from, 1, ItalicEnd, start, end);
+Found FindItalic(std::string_view text, std::size_t from, const SearchScope& scope,
+                 std::size_t& start, std::size_t& end) {
+  return FindStars(text, from, scope.limit, 1, ItalicEnd, start, end);
 }
 
-Found FindList(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindList(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+               std::size_t& start, std::size_t& end) {
   if (from > text.size()) return Found::kNone;
   // "(?m)^" holds at the start of the text and after "\n" only.
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : NextLineStart(text, from);
@@ -369,7 +499,8 @@ Found FindList(std::string_view text, std::size_t from, std::size_t& start, std:
   return Found::kNone;
 }
 
-Found FindIdBreak(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindIdBreak(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                  std::size_t& start, std::size_t& end) {
   const auto kind = [&](std::size_t at) {  // 0 letter or digit, 1 other, 2 past ASCII
     const auto c = static_cast<unsigned char>(text[at]);
     if (c >= 0x80) return 2;
@@ -420,13 +551,14 @@ bool AllLowerDigitOr(std::string_view text, std::size_t from, std::size_t to,
 
 }  // namespace
 
-Found FindInteger(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindInteger(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                  std::size_t& start, std::size_t& end) {
   if (text.empty()) return Found::kNone;
   return WholeText(text, from, 0, IsDigit, start, end);
 }
 
-Found FindPhoneNumber(std::string_view text, std::size_t from, std::size_t& start,
-                      std::size_t& end) {
+Found FindPhoneNumber(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                      std::size_t& start, std::size_t& end) {
   // "\+?" takes a leading "+", which no digit or space could stand for.
   const std::size_t skip = text.starts_with('+') ? 1 : 0;
   if (text.size() - skip < 5 || text.size() - skip > 22) return Found::kNone;
@@ -434,8 +566,8 @@ Found FindPhoneNumber(std::string_view text, std::size_t from, std::size_t& star
       text, from, skip, [](char c) { return IsDigit(c) || c == ' '; }, start, end);
 }
 
-Found FindEmailAddress(std::string_view text, std::size_t from, std::size_t& start,
-                       std::size_t& end) {
+Found FindEmailAddress(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                       std::size_t& start, std::size_t& end) {
   if (from > 0) return Found::kNone;
   // No class holds "@": it is the one at. The domain's last dot ends the
   // part "[a-z\\.0-9_\\-]+" before the final "\\.[a-z0-9]+", which holds
@@ -453,7 +585,8 @@ Found FindEmailAddress(std::string_view text, std::size_t from, std::size_t& sta
   return Found::kMatch;
 }
 
-Found FindProtocol(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+Found FindProtocol(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                   std::size_t& start, std::size_t& end) {
   if (from > 0) return Found::kNone;
   std::size_t at = 0;
   for (; at < text.size(); ++at) {
@@ -467,31 +600,59 @@ Found FindProtocol(std::string_view text, std::size_t from, std::size_t& start, 
   return Found::kMatch;
 }
 
-Found FindCodeSampleOpening(std::string_view text, std::size_t from, std::size_t& start,
-                            std::size_t& end) {
+Found FindCodeSampleOpening(std::string_view text, std::size_t from, const SearchScope& scope,
+                            std::size_t& start, std::size_t& end) {
   static constexpr std::string_view kName = "code-sample-block";
   for (std::size_t at = from; at < text.size(); ++at) {
     const void* found = std::memchr(text.data() + at, '<', text.size() - at);
     if (found == nullptr) return Found::kNone;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    std::size_t i = 0;
-    for (; i < kName.size() && at + 1 + i < text.size(); ++i) {
-      const char c = text[at + 1 + i];
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        if (kName[i] == 's' || kName[i] == 'k') return Found::kUnknown;
-        break;
-      }
-      const bool letter = kName[i] != '-';
-      if (c != kName[i] && !(letter && c == kName[i] - 'a' + 'A')) break;
+    if (at >= scope.limit) {
+      start = at;
+      return Found::kLater;
     }
-    if (i < kName.size()) continue;
+    const std::size_t name = PastWord(text, at + 1, kName);
+    if (name == std::string_view::npos) continue;
     // "([^>]*)>": the first ">" after the name; without one no later "<"
     // has one either.
-    const std::size_t close = text.find('>', at + 1 + kName.size());
+    const std::size_t close = text.find('>', name);
     if (close == std::string_view::npos) return Found::kNone;
     start = at;
     end = close + 1;
     return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
+namespace {
+
+// Past the kind of media at at ("(?i)(image|icon|video|audio|sound|picture)"),
+// or npos.
+std::size_t PastMediaKind(std::string_view text, std::size_t at) {
+  for (const std::string_view kind : {"image", "icon", "video", "audio", "sound", "picture"}) {
+    const std::size_t past = PastWord(text, at, kind);
+    if (past != std::string_view::npos) return past;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+Found FindMedia(std::string_view text, std::size_t from, const SearchScope& scope,
+                std::size_t& start, std::size_t& /*end*/) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    at = text.find("((!", at);
+    if (at == std::string_view::npos) return Found::kNone;
+    const std::size_t kind = PastMediaKind(text, at + 3);
+    if (kind == std::string_view::npos || kind == text.size() ||
+        (text[kind] != ' ' && text[kind] != '\t')) {
+      continue;
+    }
+    if (at >= scope.limit) {
+      start = at;
+      return Found::kLater;
+    }
+    return Found::kUnknown;
   }
   return Found::kNone;
 }
@@ -504,14 +665,26 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool IsASCIIAlnum(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+// The runs a link's reading may take far, each with its place in ReadRuns.
+enum LinkRun : std::size_t {
+  kTarget,         // "[^\(\) \t]": a target in parentheses
+  kTitle,          // "[^\(\)]": a title without quotes
+  kText,           // "[^\[\]]": a link's text in brackets
+  kDigits,         // "[0-9 ]": a phone number
+  kBracketTarget,  // "[^ \]]": a target in brackets
+  kToClose,        // "[^\]]": up to the closing bracket
+  kAddress,        // "[^ \(\[\)\]>]": the rest of an address
+  kAlnum,          // letters and digits: a scheme
+  kEmailPart,      // "[a-z\.0-9_\-]" in any case: an e-mail's name or domain
+  kLinkRuns
+};
+static_assert(kLinkRuns <= ReadRuns().runs.size());
 
 // Reads the link pattern's alternatives at one place of a text, counting
 // the bytes it reads so that the search can stop past its bound.
 struct LinkReader {
   std::string_view text;
+  ReadRuns* runs = nullptr;
   std::size_t read = 0;
 
   // Where the run of bytes from at that keep accepts ends.
@@ -522,10 +695,17 @@ struct LinkReader {
     read += at - from + 1;
     return at;
   }
-  std::size_t Find(char c, std::size_t at) {
-    const std::size_t found = text.find(c, at);
-    read += (found == kNoLink ? text.size() : found) - std::min(at, text.size()) + 1;
-    return found;
+  // The same for a run of characters that earlier searches of the text may
+  // have read (KeptRun).
+  template <class Step>
+  std::size_t Characters(LinkRun kind, std::size_t at, Step step) {
+    return KeptRun(text, at, runs, kind, step, read);
+  }
+  // A run of bytes that keep accepts, kept as Characters keeps its runs.
+  template <class Keep>
+  std::size_t Run(LinkRun kind, std::size_t at, Keep keep) {
+    return Characters(kind, at,
+                      [&](std::size_t i) -> std::size_t { return keep(text[i]) ? 1 : 0; });
   }
 
   // "\"(([^\\\\\"]+|\\\\.|[\r\n]+)*)\"" (or with "'") at at: past its
@@ -549,7 +729,7 @@ struct LinkReader {
   // at at: past the ")", or kNoLink.
   std::size_t Parenthesised(std::size_t at) {
     const std::size_t target =
-        Run(at + 1, [](char c) { return c != '(' && c != ')' && !IsBlank(c); });
+        Run(kTarget, at + 1, [](char c) { return c != '(' && c != ')' && !IsBlank(c); });
     if (target == at + 1 || target == text.size() || !IsBlank(text[target])) return kNoLink;
     const std::size_t title = Run(target, IsBlank);
     if (title < text.size() && (text[title] == '"' || text[title] == '\'')) {
@@ -560,7 +740,7 @@ struct LinkReader {
       }
     }
     // Any other title runs to the next parenthesis, which must close.
-    const std::size_t close = Run(title, [](char c) { return c != '(' && c != ')'; });
+    const std::size_t close = Run(kTitle, title, [](char c) { return c != '(' && c != ')'; });
     return close < text.size() && text[close] == ')' ? close + 1 : kNoLink;
   }
 
@@ -569,14 +749,14 @@ struct LinkReader {
     if (at >= text.size()) return kNoLink;
     if (text[at] == ']') return at + 1;
     if (!IsBlank(text[at])) return kNoLink;
-    const std::size_t close = Find(']', at);
-    return close == kNoLink ? kNoLink : close + 1;
+    const std::size_t close = Run(kToClose, at, [](char c) { return c != ']'; });
+    return close == text.size() ? kNoLink : close + 1;
   }
 
   // "\[(\+?[0-9 ]{5,22}|[^ \]]+)([\t ]+([^\]]*))?\]" at the "[" at at.
   std::size_t Bracketed(std::size_t at) {
     const std::size_t digits = at + 1 + (at + 1 < text.size() && text[at + 1] == '+' ? 1 : 0);
-    const std::size_t run = Run(digits, [](char c) { return IsDigit(c) || c == ' '; });
+    const std::size_t run = Run(kDigits, digits, [](char c) { return IsDigit(c) || c == ' '; });
     // Fewer digits and spaces are tried while five or more remain.
     for (std::size_t count = std::min<std::size_t>(run - digits, 22); count >= 5; --count) {
       const std::size_t close = Closing(digits + count);
@@ -584,7 +764,8 @@ struct LinkReader {
     }
     // "[^ \]]+": a shorter run leaves a tab before the rest, which then
     // needs a "]" after it as the longest does.
-    const std::size_t target = Run(at + 1, [](char c) { return c != ' ' && c != ']'; });
+    const std::size_t target =
+        Run(kBracketTarget, at + 1, [](char c) { return c != ' ' && c != ']'; });
     if (target == at + 1) return kNoLink;
     return Closing(target);
   }
@@ -592,7 +773,7 @@ struct LinkReader {
   // Alternatives "[text](...)", "(...)" and "[target text]" at at.
   std::size_t Marked(std::size_t at) {
     if (text[at] == '(') return Parenthesised(at);
-    const std::size_t close = Run(at + 1, [](char c) { return c != '[' && c != ']'; });
+    const std::size_t close = Run(kText, at + 1, [](char c) { return c != '[' && c != ']'; });
     if (close > at + 1 && close + 1 < text.size() && text[close] == ']' && text[close + 1] == '(') {
       const std::size_t link = Parenthesised(close + 1);
       if (link != kNoLink) return link;
@@ -601,15 +782,29 @@ struct LinkReader {
   }
 };
 
-bool IsAddressByte(char c) {
-  return IsASCIIAlnum(c) || c == '.' || c == '_' || c == '-';
+// The length of the character at at that "(?i)[a-z0-9]" takes (letters and
+// digits of ASCII, the long s, the Kelvin sign), or 0.
+std::size_t AlnumLength(std::string_view text, std::size_t at) {
+  return IsDigit(text[at]) ? 1 : LetterLength(text, at);
+}
+
+// The same for "(?i)[a-z\.0-9_\-]".
+std::size_t AddressLength(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  return c == '.' || c == '_' || c == '-' ? 1 : AlnumLength(text, at);
 }
 
 }  // namespace
 
-Found FindLink(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-  LinkReader reader{text};
-  const std::size_t bound = 4 * (text.size() - std::min(from, text.size())) + 256;
+Found FindLink(std::string_view text, std::size_t from, const SearchScope& scope,
+               std::size_t& start, std::size_t& end) {
+  LinkReader reader{text, scope.runs};
+  // Past a bound of work proportional to the places it may look at, the
+  // engine searches instead, once, without a limit: a place before the
+  // limit whose reading runs far and fails (a "[" whose target runs to the
+  // end of the text) must not be read again from each next limit.
+  const std::size_t limit = std::min(scope.limit, text.size());
+  const std::size_t bound = 4 * (limit - std::min(from, limit)) + 256;
   // The address alternatives depend on runs, each read once: where the
   // letters and digits from a place end, and where an e-mail's name ending
   // there was found to fail.
@@ -617,6 +812,10 @@ Found FindLink(std::string_view text, std::size_t from, std::size_t& start, std:
   std::size_t name_fails_until = 0;
   for (std::size_t at = from; at < text.size(); ++at) {
     if (reader.read > bound) return Found::kUnknown;
+    if (at >= limit) {
+      start = at;
+      return Found::kLater;
+    }
     const char c = text[at];
     if (c == '[' || c == '(') {
       const std::size_t link = reader.Marked(at);
@@ -627,17 +826,19 @@ Found FindLink(std::string_view text, std::size_t from, std::size_t& start, std:
       }
       continue;
     }
-    if (static_cast<unsigned char>(c) >= 0x80) return Found::kUnknown;
-    if (!IsAddressByte(c)) continue;
+    // Addresses start at a letter, a digit, ".", "_" or "-"; past ASCII
+    // only at the long s and the Kelvin sign, which are letters to them.
+    if (AddressLength(text, at) == 0) continue;
+    const auto alnum = [&](std::size_t i) { return AlnumLength(text, i); };
+    const auto address = [&](std::size_t i) { return AddressLength(text, i); };
     // "[a-z0-9]{3,8}\:\/{2}[^ \(\[\)\]>]+".
-    if (IsASCIIAlnum(c)) {
-      if (alnum_end <= at) alnum_end = reader.Run(at, IsASCIIAlnum);
-      if (alnum_end < text.size() && static_cast<unsigned char>(text[alnum_end]) >= 0x80) {
-        return Found::kUnknown;
-      }
-      const std::size_t letters = alnum_end - at;
+    if (alnum(at) > 0) {
+      if (alnum_end <= at) alnum_end = reader.Characters(kAlnum, at, alnum);
+      // Characters take up to three bytes: past 24 there are more than 8.
+      std::size_t letters = 0;
+      for (std::size_t i = at; i < alnum_end && alnum_end - at <= 24; i += alnum(i)) ++letters;
       if (letters >= 3 && letters <= 8 && text.substr(alnum_end).starts_with("://")) {
-        const std::size_t rest = reader.Run(alnum_end + 3, [](char b) {
+        const std::size_t rest = reader.Run(kAddress, alnum_end + 3, [](char b) {
           return std::string_view(" ([)]>").find(b) == std::string_view::npos;
         });
         if (rest > alnum_end + 3) {
@@ -651,21 +852,16 @@ Found FindLink(std::string_view text, std::size_t from, std::size_t& start, std:
     // the domain's part before the last dot that a letter or digit
     // follows is as long as it can be, that letter or digit's run ends it.
     if (at < name_fails_until) continue;
-    const std::size_t name = reader.Run(at, IsAddressByte);
-    if (name < text.size() && static_cast<unsigned char>(text[name]) >= 0x80) {
-      return Found::kUnknown;
-    }
+    const std::size_t name = reader.Characters(kEmailPart, at, address);
     name_fails_until = name;
     if (name == text.size() || text[name] != '@') continue;
-    const std::size_t domain = reader.Run(name + 1, IsAddressByte);
-    if (domain < text.size() && static_cast<unsigned char>(text[domain]) >= 0x80) {
-      return Found::kUnknown;
-    }
-    // dot - 2 is the dot, after a part of at least one byte.
+    const std::size_t domain = reader.Characters(kEmailPart, name + 1, address);
+    // dot - 2 is the dot, after a part of at least one byte; a character
+    // starts right after it.
     for (std::size_t dot = domain; dot > name + 3; --dot) {
-      if (text[dot - 2] != '.' || !IsASCIIAlnum(text[dot - 1])) continue;
+      if (text[dot - 2] != '.' || alnum(dot - 1) == 0) continue;
       start = at;
-      end = reader.Run(dot - 1, IsASCIIAlnum);
+      end = reader.Characters(kAlnum, dot - 1, alnum);
       return Found::kMatch;
     }
   }

@@ -30,17 +30,19 @@ std::unique_ptr<const RE2> Compile(std::string_view text) {
 }  // namespace
 
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                  std::size_t from) {
+                                  std::size_t from, const SearchScope& /*scope*/) {
   if (patterns.empty()) return PatternMatch();
   return Patterns.Find(data, *patterns.front(), from);
 }
 
-std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
+std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
+                               std::size_t* trigger) {
   if (module.triggers.empty()) {
     std::size_t start = 0;
     while (start < text.size() && module.never_first[static_cast<unsigned char>(text[start])]) {
       ++start;
     }
+    if (trigger != nullptr) *trigger = start;
     return start == text.size() && module.never_first.any() ? std::string_view::npos : start;
   }
   // Every trigger sought by memchr on its first byte, all of them through
@@ -75,6 +77,7 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text) {
     if (first <= window || window >= text.size()) break;
   }
   if (first == text.size()) return std::string_view::npos;
+  if (trigger != nullptr) *trigger = first;
   // The text of a match, wherever it occurs, holds a trigger within its
   // lead: it cannot start before the lead characters that stand right
   // before the first trigger.

@@ -30,9 +30,12 @@ using CompiledPatterns = std::vector<std::unique_ptr<const RE2>>;
 
 // Finds the module's next match in data; Span is relative to data. No
 // match, nor any other occurrence of a match's text, starts before `from`,
-// so the search may begin there.
-using PatternMethod = std::function<PatternMatch(
-    std::string_view data, const CompiledPatterns& patterns, std::size_t from)>;
+// so the search may begin there. A match reported at or after the scope's
+// limit is not wanted: the method may report instead that none is reported
+// before it (PatternMatch::later).
+using PatternMethod =
+    std::function<PatternMatch(std::string_view data, const CompiledPatterns& patterns,
+                               std::size_t from, const SearchScope& scope)>;
 
 // Writes the text that takes one match's place at the end of output.
 // Methods that convert inner text do so through the converter within the
@@ -77,19 +80,32 @@ struct NVLModule {
   // no assertion about the text after a match ("$", "\\b"): a match found
   // in the first part of a text is then a match in the whole text.
   bool bounded_search = false;
-  // Whether the pattern method reports a match that does not start its
-  // text one character past where the match starts.
-  bool reports_past_start = false;
+  // Whether the place its pattern method reports is that of a trigger (the
+  // character before the mark left out), never one of the lead before it.
+  bool reports_at_trigger = false;
+
+  // What its matches depend on besides the text from where they start,
+  // which decides what a search from an earlier place of a text still says
+  // about a later place: nothing; whether their place starts a line
+  // ("(?m)^", true after "\n" and at the start of the searched text);
+  // whether a backslash stands right before their mark (patterns that open
+  // with "(^|[^\\\\])", where the start of the searched text stands for any
+  // other character); or more than that.
+  enum class Context { kNone, kLineStart, kBackslash, kOther };
+  Context context = Context::kOther;
 };
 
 // Where the first match of module in text can start at the earliest, or
-// std::string_view::npos when text holds none of its triggers.
-std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text);
+// std::string_view::npos when text holds none of its triggers; `trigger`,
+// when given, receives where the first trigger stands (the start itself for
+// a module without triggers).
+std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
+                               std::size_t* trigger = nullptr);
 
 // The default pattern method: the first match of the first pattern, its
 // groups after group 0 left for PatternsModel::ReadGroups.
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                  std::size_t from = 0);
+                                  std::size_t from = 0, const SearchScope& scope = {});
 
 // A pattern text that does not compile stops the program: every pattern of
 // the converter is fixed.

@@ -50,7 +50,7 @@ struct ModuleRow {
   std::size_t lead_length = 0;
   bool reads_groups = true;
   std::bitset<256> never_first{};  // see NVLModule
-  bool reports_past_start = false;
+  bool reports_at_trigger = false;
 };
 
 constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
@@ -97,7 +97,8 @@ Matcher MatcherOf(std::string_view key) {
       {"list", FindList},           {"bold", FindBold},          {"italic", FindItalic},
       {"checkbox", FindCheckbox},   {"radio", FindRadio},        {"tick", FindTick},
       {"paragraph", FindParagraph}, {"quote", FindQuote},        {"underline", FindUnderline},
-      {"strike", FindStrike},       {"code_item", FindCodeItem}, {"link", FindLink}};
+      {"strike", FindStrike},       {"code_item", FindCodeItem}, {"link", FindLink},
+      {"media", FindMedia}};
   for (const auto& [name, matcher] : kMatchers) {
     if (name == key) return matcher;
   }
@@ -115,11 +116,12 @@ std::vector<ModuleRow> ModuleTable() {
   auto bold_or_italic = [](std::string_view key, std::string text) {
     const Matcher matcher = MatcherOf(key);
     const GroupReader reader = GroupReaderOf(key);
-    return NVLModulePattern{{std::move(text)},
-                            [matcher, reader](std::string_view data,
-                                              const CompiledPatterns& patterns, std::size_t from) {
-                              return BoldOrItalicModelMethod(data, patterns, from, matcher, reader);
-                            }};
+    return NVLModulePattern{
+        {std::move(text)},
+        [matcher, reader](std::string_view data, const CompiledPatterns& patterns, std::size_t from,
+                          const SearchScope& scope) {
+          return BoldOrItalicModelMethod(data, patterns, from, scope, matcher, reader);
+        }};
   };
   auto single = [](std::string text) { return NVLModulePattern{{std::move(text)}, nullptr}; };
   std::vector<ModuleRow> rows;
@@ -199,11 +201,12 @@ std::vector<ModuleRow> ModuleTable() {
       {"code_sample_block",
        RAW,
        Returned<&Nuvel::ModuleCodeSampleBlock>,
-       NVLModulePattern{
-           {"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
-           [](std::string_view data, const CompiledPatterns& patterns, std::size_t from) {
-             return PairedTagPatternMethod(data, patterns, from, FindCodeSampleOpening);
-           }},
+       NVLModulePattern{{"(?i)<code\\-sample\\-block([^>]*)>", "(?i)<\\/code\\-sample\\-block>"},
+                        [](std::string_view data, const CompiledPatterns& patterns,
+                           std::size_t from, const SearchScope& scope) {
+                          return PairedTagPatternMethod(data, patterns, from, scope,
+                                                        FindCodeSampleOpening);
+                        }},
        {"<"}});
   rows.push_back({"paragraph",
                   RAW,
@@ -327,16 +330,25 @@ bool MayHoldOptions(std::string_view text) {
 // then runs on the text from the end of that match (`base`). It is run only
 // when its result is needed: when its match could be the next one chosen,
 // or when the next chosen match might overlap it. Until then it is known
-// only that its match cannot start before `least`.
+// only that its search may begin at `least` and that the match it reports
+// cannot lie before `bound`.
 struct NVLAnalyseItem {
   const NVLModule* module = nullptr;
   bool exists = true;
   bool due = true;
   std::size_t base = 0;
   std::size_t least = 0;
+  std::size_t bound = 0;
   std::size_t from = 0;
   std::size_t to = 0;
   PatternMatch matches;
+  // What its searches read, for the next ones.
+  ReadRuns runs;
+  // The place its first trigger was last sought from, where it was found
+  // and where the lead before it begins.
+  std::size_t looked_from = std::string_view::npos;
+  std::size_t trigger = 0;
+  std::size_t lead_from = 0;
 };
 
 // Whether text holds an assertion about what follows a match: "$", "\\b",
@@ -345,6 +357,62 @@ struct NVLAnalyseItem {
 bool AssertsAfter(std::string_view text) {
   return text.find('$') != std::string_view::npos || text.find("\\b") != std::string_view::npos ||
          text.find("\\B") != std::string_view::npos || text.find("\\z") != std::string_view::npos;
+}
+
+// What the pattern texts assert about the text before a place: "^" under
+// "(?m)" or not, and the assertions that look at the character before
+// ("\\b", "\\B") or at the start of the text ("\\A").
+struct StartAssertions {
+  bool caret = false;
+  bool multi_line = false;
+  bool other = false;
+};
+
+void AddStartAssertions(std::string_view text, StartAssertions& found) {
+  bool in_class = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (!in_class && i + 1 < text.size() &&
+          std::string_view("bBA").find(text[i + 1]) != std::string_view::npos) {
+        found.other = true;
+      }
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      // A "^" that negates the class, and a "]" first in it, are members.
+      if (i + 1 < text.size() && text[i + 1] == '^') ++i;
+      if (i + 1 < text.size() && text[i + 1] == ']') ++i;
+    } else if (c == '(' && text.substr(i).starts_with("(?")) {
+      // Flags up to ")" or ":"; the converter's patterns set them first.
+      for (std::size_t j = i + 2; j < text.size() && text[j] != ')' && text[j] != ':'; ++j) {
+        if (text[j] == 'm') found.multi_line = true;
+      }
+    } else if (c == '^') {
+      found.caret = true;
+    }
+  }
+}
+
+NVLModule::Context ContextOf(const ModuleRow& row) {
+  StartAssertions found;
+  for (const std::string& text : row.pattern.patterns) AddStartAssertions(text, found);
+  if (found.other) return NVLModule::Context::kOther;
+  if (!found.caret) return NVLModule::Context::kNone;
+  if (found.multi_line) return NVLModule::Context::kLineStart;
+  // The start of the text stands for the character before the mark, which
+  // the pattern method leaves out of what it reports.
+  static constexpr std::string_view kEscapable = "(^|[^\\\\])";
+  if (row.pattern.patterns.size() != 1 || !row.reports_at_trigger ||
+      !row.pattern.patterns.front().starts_with(kEscapable)) {
+    return NVLModule::Context::kOther;
+  }
+  StartAssertions rest;
+  AddStartAssertions(std::string_view(row.pattern.patterns.front()).substr(kEscapable.size()),
+                     rest);
+  return rest.caret ? NVLModule::Context::kOther : NVLModule::Context::kBackslash;
 }
 
 }  // namespace
@@ -363,16 +431,17 @@ Nuvel NewNuvel() {
     module.group_reader = GroupReaderOf(row.key);
     module.matcher = MatcherOf(row.key);
     if (module.matcher != nullptr && !row.pattern.method) {
-      module.pattern_method = [matcher = module.matcher](std::string_view data,
-                                                         const CompiledPatterns& patterns,
-                                                         std::size_t from) {
-        return Patterns.Find(data, *patterns.front(), from, matcher);
+      module.pattern_method = [matcher = module.matcher](
+                                  std::string_view data, const CompiledPatterns& patterns,
+                                  std::size_t from, const SearchScope& scope) {
+        return Patterns.Find(data, *patterns.front(), from, matcher, scope);
       };
     }
     module.never_first = row.never_first;
-    module.reports_past_start = row.reports_past_start;
+    module.reports_at_trigger = row.reports_at_trigger;
     module.bounded_search =
         row.pattern.patterns.size() == 1 && !AssertsAfter(row.pattern.patterns.front());
+    module.context = ContextOf(row);
     nuvel.keys.emplace_back(row.key);
     nuvel.modules.emplace(std::string(row.key), std::move(module));
   }
@@ -507,22 +576,60 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     int level;
     ~DepthGuard() { depth -= level; }
   } guard{conversion.inline_depth += inline_level, inline_level};
+  if (conversion.analyser != nullptr) {
+    conversion.analyser(*this, conversion, data, language, mode, path, output);
+    return;
+  }
 
-  const std::size_t budget = kSearchBytesPerByte * data.size() + kSearchBytesFloor;
-  std::size_t searched = 0;
   // The search that falls due at place at.
   const auto due_at = [&](NVLAnalyseItem& item, std::size_t at) {
-    const std::size_t start = FirstPossibleStart(*item.module, data.substr(at));
     item.due = true;
     item.base = at;
-    item.least = at + start;
-    if (start == std::string_view::npos) item.exists = false;
+    // From any place up to the first trigger found last, that trigger is
+    // still the first, and the lead before it reaches as far back, but not
+    // past the place: a lead of unbounded length (the letters before "@")
+    // is not read again after each match that ends inside it.
+    if (item.looked_from > at || at > item.trigger) {
+      std::size_t trigger = 0;
+      const std::size_t start = FirstPossibleStart(*item.module, data.substr(at), &trigger);
+      if (start == std::string_view::npos) {
+        item.exists = false;
+        return;
+      }
+      item.looked_from = at;
+      item.trigger = at + trigger;
+      item.lead_from = at + start;
+    }
+    item.least = std::max(at, item.lead_from);
+    // After a character of one byte, the match is reported at its mark,
+    // the trigger; after a longer one, from the character on, which is
+    // where the search begins.
+    const bool at_trigger =
+        item.module->reports_at_trigger &&
+        (item.trigger == at || static_cast<unsigned char>(data[item.trigger - 1]) < 0x80);
+    item.bound = at_trigger ? item.trigger : item.least;
   };
-  const auto search = [&](NVLAnalyseItem& item) {
-    const std::string_view text = data.substr(item.base);
-    item.matches = item.module->pattern_method(text, item.module->patterns, item.least - item.base);
-    searched +=
-        item.matches.Ok ? std::max(item.matches.Span[1], item.matches.unread.end) : text.size();
+  // The due search of item, run on its text up to end.
+  const auto search_before = [&](const NVLAnalyseItem& item, std::size_t end) {
+    return item.module->pattern_method(data.substr(item.base, end - item.base),
+                                       item.module->patterns, item.least - item.base,
+                                       SearchScope());
+  };
+  // The due search of item, which may stop looking at limit: a match that
+  // starts there or later would not be chosen next. Finding none before
+  // it, the search stays due and is known not to report a match before
+  // where it stopped.
+  const auto search = [&](NVLAnalyseItem& item, std::size_t limit) {
+    SearchScope scope;
+    scope.runs = &item.runs;
+    if (limit < data.size()) scope.limit = limit - item.base;
+    item.matches = item.module->pattern_method(data.substr(item.base), item.module->patterns,
+                                               item.least - item.base, scope);
+    if (item.matches.later) {
+      item.least = std::max(item.least, item.base + item.matches.Span[0]);
+      item.bound = std::max(item.bound, item.least);
+      return;
+    }
     item.exists = item.matches.Ok;
     item.due = false;
     item.from = item.base + item.matches.Span[0];
@@ -534,19 +641,68 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   // False when that does not tell.
   const auto ends_before = [&](const NVLAnalyseItem& item, std::size_t at) {
     if (!item.module->bounded_search) return false;
-    searched += at - item.least;
     const std::string_view before = data.substr(item.base, at - item.base);
     std::size_t start = 0;
     std::size_t end = 0;
-    const Found known = item.module->matcher == nullptr
-                            ? Found::kUnknown
-                            : item.module->matcher(before, item.least - item.base, start, end);
+    const Found known =
+        item.module->matcher == nullptr
+            ? Found::kUnknown
+            : item.module->matcher(before, item.least - item.base, SearchScope(), start, end);
     if (known != Found::kUnknown) return known == Found::kMatch;
     // The leftmost match starts no later than that one, and is reported at
     // most one character later, which is still inside that one.
     return item.module->patterns.front()->Match(re2::StringPiece(before.data(), before.size()),
                                                 item.least - item.base, before.size(),
                                                 RE2::UNANCHORED, nullptr, 0);
+  };
+  // The chosen match ended at at, past where the due search of item may
+  // report its match. The rules search again from at when that match
+  // starts before at, and keep it otherwise; what the search from at finds
+  // is the same but for a match at at itself that its different start lets
+  // in, so the search from at takes the place of the due one wherever that
+  // start lets in nothing: no text is searched twice.
+  const auto settle = [&](NVLAnalyseItem& item, std::size_t at) {
+    const std::size_t base = item.base;
+    const std::size_t least = item.least;
+    due_at(item, at);
+    // No match of the search from at starts at at: none is let in.
+    if (!item.exists || item.least > at) return;
+    switch (item.module->context) {
+      case NVLModule::Context::kNone:
+        return;
+      case NVLModule::Context::kLineStart:
+        // at starts a line in both texts.
+        if (data[at - 1] == '\n') return;
+        break;
+      case NVLModule::Context::kBackslash: {
+        // A mark at at: the start of the text lets it in, the backslash
+        // before it keeps it out.
+        if (data[at - 1] != '\\') return;
+        // A match that starts before at, and which a match at at would
+        // have to overlap, ends within the marks at at: searched up to
+        // them. Without one, the due search finds what a search from the
+        // backslash finds, where no mark at at is let in.
+        std::size_t end = std::min(data.size(), at + 3);
+        while (end < data.size() && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80) ++end;
+        item.base = base;
+        item.least = least;
+        const PatternMatch before = search_before(item, end);
+        due_at(item, before.Ok && item.base + before.Span[0] < at ? at : at - 1);
+        return;
+      }
+      case NVLModule::Context::kOther:
+        break;
+    }
+    // Told only by the due search itself, which need not look past at: a
+    // match reported there or later is kept, found when it is needed.
+    item.base = base;
+    item.least = least;
+    if (ends_before(item, at)) {
+      due_at(item, at);
+      return;
+    }
+    search(item, at);
+    if (!item.due && item.exists && item.from < at) due_at(item, at);
   };
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few, kept without a heap allocation. The first bytes are read
@@ -585,9 +741,10 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   }
 
   std::size_t done = 0;
-  while (searched <= budget) {
+  while (true) {
     // The earliest match wins, at the same place the one listed first. A
-    // due search runs only when its match could win.
+    // due search runs only when its match could win, the one whose match
+    // may lie earliest first.
     NVLAnalyseItem* selected = nullptr;
     const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
       return selected == nullptr
@@ -597,12 +754,28 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     for (NVLAnalyseItem& item : items) {
       if (item.exists && !item.due && wins(item, item.from)) selected = &item;
     }
-    for (NVLAnalyseItem& item : items) {
-      if (!item.exists || !item.due) continue;
-      const bool later = item.module->reports_past_start && item.least > item.base;
-      if (!wins(item, item.least + (later ? 1 : 0))) continue;
-      search(item);
-      if (item.exists && wins(item, item.from)) selected = &item;
+    while (true) {
+      NVLAnalyseItem* next = nullptr;
+      for (NVLAnalyseItem& item : items) {
+        if (!item.exists || !item.due || !wins(item, item.bound)) continue;
+        if (next == nullptr || item.bound < next->bound) next = &item;
+      }
+      if (next == nullptr) break;
+      // It is wanted only if it comes before every other: the chosen match
+      // so far and the places of the other due matches.
+      std::size_t limit = selected == nullptr ? data.size() : selected->from;
+      const NVLAnalyseItem* first = selected;
+      for (const NVLAnalyseItem& item : items) {
+        if (&item == next || !item.exists || !item.due) continue;
+        if (item.bound < limit || (item.bound == limit && (first == nullptr || &item < first))) {
+          limit = item.bound;
+          first = &item;
+        }
+      }
+      // At the same place the one listed first wins.
+      search(*next, first != nullptr && next < first ? limit + 1 : limit);
+      if (next->due) continue;
+      if (next->exists && wins(*next, next->from)) selected = next;
     }
     if (selected == nullptr) break;
     output.append(data.substr(done, selected->from - done));
@@ -613,15 +786,11 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     done = selected->to;
     for (NVLAnalyseItem& item : items) {
       if (!item.exists) continue;
-      if (item.due && item.least < done) {
-        if (ends_before(item, done)) {
-          due_at(item, done);
-          continue;
-        }
-        search(item);
-        if (!item.exists) continue;
+      if (!item.due) {
+        if (item.from < done) due_at(item, done);
+      } else if (item.bound < done) {
+        settle(item, done);
       }
-      if (!item.due && item.from < done) due_at(item, done);
     }
   }
   output.append(data.substr(done));
@@ -632,10 +801,11 @@ const Nuvel::Admitted& Nuvel::AdmittedBy(int mode) const {
 }
 
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start, Matcher opening_matcher) {
+                                    std::size_t start, const SearchScope& scope,
+                                    Matcher opening_matcher) {
   if (patterns.size() < 2) return PatternMatch();
-  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher);
-  if (!opening.Ok) return PatternMatch();
+  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher, scope);
+  if (!opening.Ok) return opening.later ? opening : PatternMatch();
   Patterns.ReadGroups(opening);
   const std::size_t from = opening.Span[0];
   const std::size_t a = opening.Span[1];

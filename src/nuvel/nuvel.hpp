@@ -47,15 +47,6 @@ class Nuvel {
   // whose italic marks nest inside each other, from costing a pass over the
   // text and a stack frame per level.
   static constexpr int kMaxInlineNesting = 16;
-  // How many bytes the searches of one Analyse call may read, per byte of
-  // its text, past a floor. A module whose match the chosen one overlapped
-  // searches again, and a long match (an italic mark running to the end of
-  // a long line of "**x **x ...") is read again after every short one that
-  // wins: without a bound such a megabyte costs minutes. Real text reads
-  // each byte a few dozen times at most; past the bound the rest of the
-  // text is kept as written.
-  static constexpr std::size_t kSearchBytesPerByte = 64;
-  static constexpr std::size_t kSearchBytesFloor = 256 * 1024;
 
   util::Strings keys;                                     // module keys in table order
   std::map<std::string, NVLModule, std::less<>> modules;  // the module table
@@ -163,6 +154,7 @@ Nuvel NewNuvel();
 // tag's attribute text and the text between the tags. Tags do not nest.
 // A matcher of the opening tag's pattern, when given, finds it where it can.
 PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start = 0, Matcher opening_matcher = nullptr);
+                                    std::size_t start = 0, const SearchScope& scope = {},
+                                    Matcher opening_matcher = nullptr);
 
 }  // namespace zel::nuvel

@@ -221,12 +221,18 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern,
 }
 
 PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std::size_t from,
-                                 Matcher matcher) const {
+                                 Matcher matcher, const SearchScope& scope) const {
   re2::StringPiece whole;
   std::size_t start = 0;
   std::size_t end = 0;
-  const Found known = matcher == nullptr ? Found::kUnknown : matcher(text, from, start, end);
+  const Found known = matcher == nullptr ? Found::kUnknown : matcher(text, from, scope, start, end);
   if (known == Found::kNone) return GetMatches(text, nullptr);
+  if (known == Found::kLater) {
+    PatternMatch later;
+    later.later = true;
+    later.Span = {start, start};
+    return later;
+  }
   if (known == Found::kMatch) {
     whole = re2::StringPiece(text.data() + start, end - start);
   } else {
@@ -253,7 +259,7 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std:
 bool PatternsModel::Holds(std::string_view text, const RE2& pattern, Matcher matcher) const {
   std::size_t start = 0;
   std::size_t end = 0;
-  const Found known = matcher(text, 0, start, end);
+  const Found known = matcher(text, 0, SearchScope(), start, end);
   if (known != Found::kUnknown) return known == Found::kMatch;
   return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern);
 }
@@ -262,7 +268,8 @@ bool PatternsModel::FindSpan(std::string_view text, const RE2& pattern, Matcher 
                              std::array<std::size_t, 2>& span) const {
   std::size_t start = 0;
   std::size_t end = 0;
-  const Found known = matcher == nullptr ? Found::kUnknown : matcher(text, 0, start, end);
+  const Found known =
+      matcher == nullptr ? Found::kUnknown : matcher(text, 0, SearchScope(), start, end);
   if (known == Found::kNone) return false;
   if (known == Found::kUnknown) {
     const PatternMatch match = Find(text, pattern, 0);

@@ -34,6 +34,9 @@ struct PatternMatch {
   std::vector<std::string_view> Groups;  // group 0, then every capture group ("" when absent)
   std::array<std::size_t, 2> Span{};     // {start, end} of group 0's first occurrence
   bool Ok = false;
+  // A failed search that looked only for a match starting before a limit:
+  // none does, and one may start at Span[0] or after it.
+  bool later = false;
 
   // What PatternsModel::Find left to ReadGroups: the pattern whose capture
   // groups are not read yet (null once they are), the match itself in
@@ -71,9 +74,12 @@ class PatternsModel {
   // one fast scan, reading its groups a slower one. The converter finds
   // many matches that it never uses, and reads the groups of those it uses
   // with ReadGroups.
-  // A matcher of the pattern, when given, finds it instead where it can.
+  // A matcher of the pattern, when given, finds it instead where it can,
+  // within the scope given: a match that starts at or after its limit is
+  // not wanted, and the matcher may report that none starts before it
+  // (`later`).
   PatternMatch Find(std::string_view text, const RE2& pattern, std::size_t from = 0,
-                    Matcher matcher = nullptr) const;
+                    Matcher matcher = nullptr, const SearchScope& scope = {}) const;
   // Find's Span alone, from the start of text: false when there is no
   // match. Callers that read neither groups nor String save the record.
   bool FindSpan(std::string_view text, const RE2& pattern, Matcher matcher,

@@ -207,25 +207,36 @@ TEST(NuvelEngine, DeepNestingIsKeptAsWrittenPastTheLimit) {
             std::string::npos);
 }
 
-TEST(NuvelEngine, PastTheSearchBudgetTheRestIsKeptAsWritten) {
-  // Every bold mark that wins overlaps the italic mark that runs on to the
-  // end of the line, which cannot be settled without searching again.
-  std::string line;
-  while (line.size() < 40'000) line += " **";
-  const std::string html = testing::Inline(line);
-  EXPECT_TRUE(html.ends_with(" ** ** ** **")) << html.substr(html.size() - 40);
-  EXPECT_LT(html.size(), line.size() * 2);
-}
-
-TEST(NuvelEngine, OverlappedMarksSettledNearTheChosenOneConvertTheWholeLine) {
-  // The italic mark the bold marks overlap also ends inside each of them:
-  // its next search falls due without reading to the end of the line.
-  std::string line;
-  while (line.size() < 40'000) line += "**x ";
-  const std::string html = testing::Inline(line);
-  std::string expected;
-  for (std::size_t at = 0; at + 8 <= line.size(); at += 8) expected += "<b>x </b>x ";
-  EXPECT_EQ(html, expected);
+// A mark that wins overlaps a longer match of another module, which must
+// be found again after it, and again after the next: however long the
+// text, all of it is converted.
+TEST(NuvelEngine, MarksOverlappingALongerMatchConvertTheWholeText) {
+  struct Case {
+    std::string_view name, piece, tail, html_piece, html_tail;
+  };
+  const Case cases[] = {
+      {"underlines overlapping the excluded text up to the last \"]]\"", "__[[!x__", "]]",
+       "<u>[[!x</u>", "]]"},
+      {"bold marks overlapping the italic mark up to the end", " ** **", "", " <b> </b>", ""},
+      {"bold marks overlapping italic marks that end inside them", "**x **x ", "", "<b>x </b>x ",
+       ""},
+      {"links ending in a backslash before marks", "abc://**\\ ", "",
+       "<a href=\"abc://**\\\" target=\"_blank\" title=\"abc://**\\\" data-protocol=\"abc\">"
+       "abc://**\\</a> ",
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t times : {213, 5'000}) {
+      std::string text;
+      std::string expected;
+      for (std::size_t i = 0; i < times; ++i) {
+        text += c.piece;
+        expected += c.html_piece;
+      }
+      EXPECT_EQ(testing::Inline(text + std::string(c.tail)), expected + std::string(c.html_tail))
+          << c.name << ", " << times << " times";
+    }
+  }
 }
 
 TEST(NuvelEngine, PairedTagPatternMethod) {

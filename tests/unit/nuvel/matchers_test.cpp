@@ -38,22 +38,37 @@ std::string RandomText(std::mt19937& random) {
 }
 
 // From every place in text, the matcher finds what the engine finds: the
-// same start and end, or nothing; or it says it does not know.
+// same start and end, or nothing; or it says it does not know. Given a
+// limit, it may instead say that no match starts before a place at or past
+// the limit, and then none does.
 void CompareMatcher(const RE2& pattern, Matcher matcher, std::string_view text) {
   for (std::size_t from = 0; from <= text.size(); ++from) {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    const Found found = matcher(text, from, start, end);
-    if (found == Found::kUnknown) continue;
     re2::StringPiece whole;
     const bool engine = pattern.Match(re2::StringPiece(text.data(), text.size()), from, text.size(),
                                       RE2::UNANCHORED, &whole, 1);
-    ASSERT_EQ(engine, found == Found::kMatch) << "from " << from << " in \"" << text << "\"";
-    if (!engine) continue;
-    EXPECT_EQ(static_cast<std::size_t>(whole.data() - text.data()), start)
-        << "from " << from << " in \"" << text << "\"";
-    EXPECT_EQ(static_cast<std::size_t>(whole.data() - text.data()) + whole.size(), end)
-        << "from " << from << " in \"" << text << "\"";
+    const auto engine_start = static_cast<std::size_t>(whole.data() - text.data());
+    for (const std::size_t limit : {std::string_view::npos, from + 2}) {
+      std::size_t start = 0;
+      std::size_t end = 0;
+      const Found found = matcher(text, from, SearchScope{limit}, start, end);
+      const std::string where = "from " + std::to_string(from) + ", limit " +
+                                std::to_string(limit) + " in \"" + std::string(text) + "\"";
+      if (found == Found::kUnknown) continue;
+      if (found == Found::kLater) {
+        // Neither the match nor an earlier occurrence of its text, where it
+        // is placed, starts before where the search may go on.
+        EXPECT_GE(start, limit) << where;
+        if (engine) {
+          EXPECT_GE(engine_start, start) << where;
+          EXPECT_GE(text.find(std::string_view(whole.data(), whole.size()), from), start) << where;
+        }
+        continue;
+      }
+      ASSERT_EQ(engine, found == Found::kMatch) << where;
+      if (!engine) continue;
+      EXPECT_EQ(engine_start, start) << where;
+      EXPECT_EQ(engine_start + whole.size(), end) << where;
+    }
   }
 }
 
@@ -78,7 +93,7 @@ using Place = std::pair<std::size_t, std::size_t>;
 Place FoundAt(Matcher matcher, std::string_view text) {
   std::size_t start = 0;
   std::size_t end = 0;
-  if (matcher(text, 0, start, end) != Found::kMatch) return {0, 0};
+  if (matcher(text, 0, SearchScope(), start, end) != Found::kMatch) return {0, 0};
   return {start, end};
 }
 
@@ -325,7 +340,25 @@ TEST(NuvelMatchers, LinksFoundAsTheEngineFindsThem) {
   // Runs that each place would read to the end are left to the engine.
   std::size_t start = 0;
   std::size_t end = 0;
-  EXPECT_EQ(FindLink(std::string(4000, '['), 0, start, end), Found::kUnknown);
+  EXPECT_EQ(FindLink(std::string(4000, '['), 0, SearchScope(), start, end), Found::kUnknown);
+}
+
+// Media: openings of every kind in either case, the long s for "s", kinds
+// that are no kind, blanks or none after them, sources and titles.
+TEST(NuvelMatchers, MediaFoundAsTheEngineFindsThem) {
+  const std::vector<std::string> pieces = {"((!",     "((",      "!",      "image", "IMAGE",
+                                           "Icon",    "video",   "audio",  "sound", "\xC5\xBFound",
+                                           "picture", "pictur",  "imagex", " ",     "\t",
+                                           "a.png",   "\"a b\"", "'a'",    ")",     "))",
+                                           "\"t\"",   "x",       "\n",     "(",     "\xC3\xA9",
+                                           "\\"};
+  const RE2& pattern = *Converter().modules.at("media").patterns.front();
+  CompareOnRandomTexts(pattern, FindMedia, pieces, 20261220, 4000, 12);
+  for (const std::string_view text :
+       {"((!image a.png))", "x ((!Sound 'a b' \"t\")) y", "((!\xC5\xBFound a))", "((!images a))",
+        "((!x a)) ((!icon b))", "((!video\ta))"}) {
+    CompareMatcher(pattern, FindMedia, text);
+  }
 }
 
 }  // namespace

@@ -71,9 +71,8 @@ TEST(NuvelPatterns, FindThenReadGroupsEqualsMatch) {
 // FindSpan places a match as Find does (the first occurrence of its
 // text), with the matcher, without one, and where the matcher does not know.
 TEST(NuvelPatterns, FindSpanGivesFindsSpan) {
-  const Matcher unknown = [](std::string_view, std::size_t, std::size_t&, std::size_t&) {
-    return Found::kUnknown;
-  };
+  const Matcher unknown = [](std::string_view, std::size_t, const SearchScope&, std::size_t&,
+                             std::size_t&) { return Found::kUnknown; };
   const std::string_view texts[] = {"a|b\n|b\n", "|x|y", "x", "", "|\"a|\n|a", "\n\n|a|\n|a|"};
   for (const std::string_view text : texts) {
     for (const auto& [pattern, matcher] :

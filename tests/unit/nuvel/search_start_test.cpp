@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "nuvel/nuvel.hpp"
+#include "nuvel/utf8.hpp"
 #include "nuvel_test_support.hpp"
 
 namespace zel::nuvel {
@@ -10,7 +11,8 @@ using testing::Converter;
 
 // A search that begins at FirstPossibleStart finds what a search of the
 // whole text finds, for every module: the same place, the same text, and
-// nothing when there is nothing.
+// nothing when there is nothing; a module that reports its match at a
+// trigger reports it no earlier than the first trigger.
 TEST(NuvelSearchStart, EveryModuleFindsTheSameMatchFromItsFirstPossibleStart) {
   const std::string_view texts[] = {
       "plain words only",
@@ -40,13 +42,18 @@ TEST(NuvelSearchStart, EveryModuleFindsTheSameMatchFromItsFirstPossibleStart) {
     const NVLModule& module = Converter().modules.at(key);
     for (const std::string_view text : texts) {
       SCOPED_TRACE(key + " in: " + std::string(text));
-      const PatternMatch whole = module.pattern_method(text, module.patterns, 0);
-      const std::size_t from = FirstPossibleStart(module, text);
+      const PatternMatch whole = module.pattern_method(text, module.patterns, 0, SearchScope());
+      std::size_t trigger = 0;
+      const std::size_t from = FirstPossibleStart(module, text, &trigger);
       if (from == std::string_view::npos) {
         EXPECT_FALSE(whole.Ok);
         continue;
       }
-      const PatternMatch started = module.pattern_method(text, module.patterns, from);
+      if (whole.Ok && module.reports_at_trigger && !ToValidUTF8(text)) {
+        EXPECT_GE(whole.Span[0], trigger);
+      }
+      const PatternMatch started =
+          module.pattern_method(text, module.patterns, from, SearchScope());
       ASSERT_EQ(whole.Ok, started.Ok);
       if (!whole.Ok) continue;
       EXPECT_EQ(whole.Span, started.Span);
