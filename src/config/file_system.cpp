@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "util/long_work.hpp"
+
 namespace zel::config {
 
 namespace fs = std::filesystem;
@@ -91,6 +93,7 @@ std::optional<FileContent> ReadFileContent(std::string_view path, int* error,
     if (error != nullptr) *error = why;
     return std::nullopt;
   };
+  util::BeforeLongWork();
   const std::string name(path);
   // Only regular files are read: a FIFO would hold the request's thread
   // until some writer came, a device such as /dev/zero would never end.

@@ -70,6 +70,11 @@ class HeldLines {
   HeldLines(const HeldLines&) = delete;
   HeldLines& operator=(const HeldLines&) = delete;
 
+  // Drops the lines held so far: the work they describe will be done, and
+  // its lines printed, again (a request moved from an event loop to a
+  // worker).
+  void Discard() { lines_.clear(); }
+
   // Takes line when lines are held on this thread; false when none are.
   static bool Hold(std::string& line);
 

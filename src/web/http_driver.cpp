@@ -6,6 +6,7 @@
 
 #include "config/mime.hpp"
 #include "diag/debug.hpp"
+#include "util/long_work.hpp"
 #include "util/lookup.hpp"
 #include "util/text_form.hpp"
 #include "web/file_answers.hpp"
@@ -127,6 +128,13 @@ std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value&
     driver->listener = [self = HTTPDriver(*driver)](HTTPResponseWriter& writer,
                                                     const HTTPRequest& request) {
       self.listen(writer, request);
+    };
+  } else {
+    // A listener given in code may do anything: it runs on a worker.
+    driver->listener = [listener = std::move(driver->listener)](HTTPResponseWriter& writer,
+                                                                const HTTPRequest& request) {
+      util::BeforeLongWork();
+      listener(writer, request);
     };
   }
   if (driver->autorun) driver->Run();

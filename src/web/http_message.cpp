@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "config/file_system.hpp"
+#include "util/long_work.hpp"
 
 namespace zel::web {
 
@@ -58,6 +59,7 @@ bool FileBody::Unchanged() const {
 }
 
 std::optional<std::string> FileBody::ReadAll() const {
+  util::BeforeLongWork();
   std::string bytes(length, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {

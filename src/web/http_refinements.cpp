@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "util/long_work.hpp"
+
 namespace zel::web {
 
 namespace {
@@ -360,18 +362,21 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     if (known && known->original == bytes) {
       writer.ShareBody(known->gzip);
       writer.SetHeader("Content-Encoding", "gzip");
-    } else if (auto compressed = Gzip(bytes)) {
-      auto shared = std::make_shared<const std::string>(std::move(*compressed));
-      if (compressed_answers) {
-        compressed_answers->Keep(
-            own_identity,
-            std::make_shared<const CompressedAnswer>(CompressedAnswer{std::string(bytes), shared}),
-            bytes.size() + shared->size());
+    } else {
+      util::BeforeLongWork();
+      if (auto compressed = Gzip(bytes)) {
+        auto shared = std::make_shared<const std::string>(std::move(*compressed));
+        if (compressed_answers) {
+          compressed_answers->Keep(own_identity,
+                                   std::make_shared<const CompressedAnswer>(
+                                       CompressedAnswer{std::string(bytes), shared}),
+                                   bytes.size() + shared->size());
+        }
+        writer.ShareBody(std::move(shared));
+        writer.SetHeader("Content-Encoding", "gzip");
+      } else if (!configured_tag) {
+        writer.SetHeader("Etag", identity);
       }
-      writer.ShareBody(std::move(shared));
-      writer.SetHeader("Content-Encoding", "gzip");
-    } else if (!configured_tag) {
-      writer.SetHeader("Etag", identity);
     }
   }
 }

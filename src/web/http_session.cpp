@@ -18,8 +18,12 @@
 #pragma GCC diagnostic pop
 #include <cctype>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <vector>
+
+#include "diag/debug.hpp"
+#include "util/long_work.hpp"
 
 namespace zel::web {
 
@@ -342,9 +346,23 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
     Send(std::move(answer));
   }
 
-  // The handler and the refinements run on a worker thread; the answer
-  // comes back to this connection's loop to be sent.
+  // The handler and the refinements run on this connection's loop until
+  // they come to work that can hold a thread (reading or converting a file,
+  // compressing): then the request goes whole to a worker thread, and the
+  // answer comes back to this loop to be sent. The lines it printed until
+  // then are dropped, since the worker prints them again.
   void Handle(http::request<http::string_body>&& request) {
+    std::shared_ptr<Answer> answer;
+    {
+      util::InlineAttempt attempt;
+      diag::HeldLines held(std::numeric_limits<std::size_t>::max());
+      try {
+        answer = Work(request);
+      } catch (const util::MovedToWorker&) {
+        held.Discard();
+      }
+    }
+    if (answer) return Send(std::move(answer));
     handling_ = true;
     parts_->tracker->WorkStarted();
     net::post(parts_->workers, [self = shared_from_this(), request = std::move(request)] {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "nuvel/nuvel.hpp"
+#include "util/long_work.hpp"
 #include "web/file_answers.hpp"
 
 namespace zel::web {
@@ -29,6 +30,7 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
     if (std::shared_ptr<const ConvertedPage> kept = Find(path, *now)) return kept;
   }
 
+  util::BeforeLongWork();
   const Clock::time_point started = Clock::now();
   std::optional<config::FileContent> document = config::ReadFileContent(path);
   auto page = std::make_shared<ConvertedPage>();
