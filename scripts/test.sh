@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: first in the normal
-# build, then under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 "$root/scripts/install.sh"
 
-for variant in release sanitize; do
+for variant in release sanitize tsan; do
   echo "== $variant build"
   "$root/scripts/build.sh" "$variant"
   dir="$root/build"
-  [ "$variant" = sanitize ] && dir="$root/build-sanitize"
+  [ "$variant" != release ] && dir="$root/build-$variant"
   echo "== $variant tests"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir "$dir" --output-on-failure --timeout 900
 done
 echo "== browser test: the example site in headless chromium"

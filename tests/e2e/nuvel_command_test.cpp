@@ -146,10 +146,10 @@ TEST(NuvelCommand, ReadsRegularFilesOnly) {
 // A document larger than the memory the command may take ends in one error
 // line and status 1, never in an abort.
 TEST(NuvelCommand, RunningOutOfMemoryIsAnError) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's shadow memory needs far more address space than the
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory needs far more address space than the
   // limit leaves, and it reports a failed allocation instead of throwing.
-  GTEST_SKIP() << "the limit on address space does not apply under AddressSanitizer";
+  GTEST_SKIP() << "the limit on address space does not apply under a sanitizer";
 #endif
   TempFolder folder;
   // Sparse: a gigabyte of zeros that takes no room on the disk.

@@ -76,7 +76,7 @@ class HugeFile : public Streaming {
     // sanitizer's shadow memory alone needs more address space: there the
     // resident-memory check stands alone.
     StartOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     options.address_space_limit = rlim_t{4} << 30;
 #endif
     ASSERT_TRUE(site_.Start(port_, options)) << site_.Errors();
