@@ -23,6 +23,8 @@
 #include "nuvel/text.hpp"
 #include "nuvel/text_blocks.hpp"
 #include "nuvel/utf8.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::nuvel {
 
@@ -110,16 +112,6 @@ Layer Derived(const Layer& from, std::string_view text, const std::vector<Piece>
   return layer;
 }
 
-// The byte length of the UTF-8 sequence that lead starts, 0 for a byte that
-// starts none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // The source's text as the converter reads it: each byte that is no part of
 // a valid UTF-8 sequence is U+FFFD's three bytes.
 Layer ReadLayer(const Source& source, std::deque<std::string>& owned) {
@@ -131,9 +123,8 @@ Layer ReadLayer(const Source& source, std::deque<std::string>& owned) {
   std::vector<Piece> pieces{{0, 0}};
   std::size_t in_text = 0;
   for (std::size_t at = 0; at < original.size();) {
-    const std::size_t length = SequenceLength(static_cast<unsigned char>(original[at]));
-    if (length != 0 && at + length <= original.size() &&
-        !ToValidUTF8(original.substr(at, length))) {
+    const std::size_t length = util::WellFormedUTF8Length(original, at);
+    if (length != 0) {
       at += length;
       in_text += length;
       continue;
@@ -156,8 +147,7 @@ Layer ReadLayer(const Source& source, std::deque<std::string>& owned) {
 std::string Quoted(std::string_view text) {
   text = text.substr(0, text.find_first_of("\r\n"));
   if (text.size() <= kQuotedBytes) return "\"" + std::string(text) + "\"";
-  std::size_t end = kQuotedBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  const std::size_t end = util::CharacterStart(text, kQuotedBytes);
   return "\"" + std::string(text.substr(0, end)) + "...\"";
 }
 
@@ -166,19 +156,9 @@ std::string InQuotes(std::string_view name) {
   return "\"" + std::string(name) + "\"";
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsLineBreak(char c) {
-  return c == '\r' || c == '\n';
-}
-
 // Letters, digits and "_", and every byte of a character past ASCII.
 bool IsWordByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 || c == '_' || (c >= '0' && c <= '9') ||
-         ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  return !util::IsASCII(c) || c == '_' || util::IsASCIIAlphanumeric(c);
 }
 
 // The non-empty lines of text, without their line breaks, as views into it.
@@ -186,7 +166,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !IsLineBreak(text[at])) continue;
+    if (at < text.size() && !util::IsLineBreak(text[at])) continue;
     if (at > start) lines.push_back(text.substr(start, at - start));
     if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
     start = at + 1;
@@ -224,14 +204,14 @@ bool MarkdownListItem(std::string_view line) {
   if (!line.empty() && LIST_MARKS.find(line.front()) != std::string_view::npos) {
     at = 1;
   } else {
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-    if (at == 0 && !line.empty() && (line.front() | 0x20) >= 'a' && (line.front() | 0x20) <= 'z') {
+    while (at < line.size() && util::IsASCIIDigit(line[at])) ++at;
+    if (at == 0 && !line.empty() && util::IsASCIILetter(line.front())) {
       at = 1;
     }
     if (at == 0 || at >= line.size() || line[at] != '.') return false;
     ++at;
   }
-  return at < line.size() && IsBlank(line[at]);
+  return at < line.size() && util::IsBlank(line[at]);
 }
 
 // The length of the match of module's pattern that starts text, if one does.
@@ -418,13 +398,13 @@ class Walker {
     std::vector<Piece> pieces{{0, start}};
     std::size_t removed = 0;
     for (std::size_t at = 0; at < data.size();) {
-      if (IsLineBreak(data[at])) {
+      if (util::IsLineBreak(data[at])) {
         ++at;
         continue;
       }
       pieces.emplace_back(at - removed, start + at + spaces);
       removed += spaces;
-      while (at < data.size() && !IsLineBreak(data[at])) ++at;
+      while (at < data.size() && !util::IsLineBreak(data[at])) ++at;
     }
     const Layer block = Derived(layer, text, pieces);
     Analyse(block, block.text, NVL.RAW, scope);
@@ -609,7 +589,7 @@ class Walker {
       if (!read.Ok) continue;
       const std::string_view mark = read.Groups[2];
       const std::string_view text = read.Groups[5];
-      if (mark.empty() || text.empty() || IsBlank(text.front())) continue;
+      if (mark.empty() || text.empty() || util::IsBlank(text.front())) continue;
       const bool unordered = LIST_MARKS.find(mark.back()) != std::string_view::npos;
       Warn(layer, layer.Offset(lines[i]),
            "the line " + Quoted(TrimView(lines[i])) + " becomes " +

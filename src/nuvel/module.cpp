@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "util/patterns.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::nuvel {
 
@@ -83,8 +84,7 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
   // before the first trigger.
   std::size_t start = first;
   for (std::size_t characters = 0; characters < module.lead_length && start > 0; ++characters) {
-    std::size_t at = start - 1;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const std::size_t at = util::CharacterStart(text, start - 1);
     for (std::size_t i = at; i < start; ++i) {
       if (!module.lead[static_cast<unsigned char>(text[i])]) return start;
     }

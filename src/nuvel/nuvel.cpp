@@ -12,15 +12,13 @@
 #include "nuvel/presentation_links.hpp"
 #include "nuvel/text.hpp"
 #include "nuvel/utf8.hpp"
+#include "util/ascii.hpp"
 #include "util/patterns.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::nuvel {
 
 namespace {
-
-bool WantsHTML(int language) {
-  return (language & NVL.HTML) != 0;
-}
 
 using PlainModuleMethod = std::string (*)(const PatternMatch&, int, std::string_view);
 
@@ -315,7 +313,8 @@ bool MayHoldOptions(std::string_view text) {
   for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
     static constexpr std::string_view kWord = "option";
     std::size_t i = 0;
-    while (i < kWord.size() && at + 1 + i < text.size() && (text[at + 1 + i] | 0x20) == kWord[i]) {
+    while (i < kWord.size() && at + 1 + i < text.size() &&
+           util::ToASCIILower(text[at + 1 + i]) == kWord[i]) {
       ++i;
     }
     if (i < kWord.size()) continue;
@@ -604,9 +603,8 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     // After a character of one byte, the match is reported at its mark,
     // the trigger; after a longer one, from the character on, which is
     // where the search begins.
-    const bool at_trigger =
-        item.module->reports_at_trigger &&
-        (item.trigger == at || static_cast<unsigned char>(data[item.trigger - 1]) < 0x80);
+    const bool at_trigger = item.module->reports_at_trigger &&
+                            (item.trigger == at || util::IsASCII(data[item.trigger - 1]));
     item.bound = at_trigger ? item.trigger : item.least;
   };
   // The due search of item, run on its text up to end.
@@ -682,8 +680,7 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
         // have to overlap, ends within the marks at at: searched up to
         // them. Without one, the due search finds what a search from the
         // backslash finds, where no mark at at is let in.
-        std::size_t end = std::min(data.size(), at + 3);
-        while (end < data.size() && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80) ++end;
+        const std::size_t end = util::NextCharacterStart(data, std::min(data.size(), at + 3));
         item.base = base;
         item.least = least;
         const PatternMatch before = search_before(item, end);
