@@ -115,4 +115,24 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, const NVLModulePattern& pa
   return module;
 }
 
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                    std::size_t start, const SearchScope& scope,
+                                    Matcher opening_matcher) {
+  if (patterns.size() < 2) return PatternMatch();
+  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher, scope);
+  if (!opening.Ok) return opening.later ? opening : PatternMatch();
+  Patterns.ReadGroups(opening);
+  const std::size_t from = opening.Span[0];
+  const std::size_t a = opening.Span[1];
+  const PatternMatch closing = Patterns.Match(data.substr(a), *patterns[1]);
+  if (!closing.Ok) return PatternMatch();
+  const std::string_view element = data.substr(from, a + closing.Span[1] - from);
+  PatternMatch matches;
+  matches.Ok = true;
+  matches.Groups = {element, opening.Groups[1], data.substr(a, closing.Span[0])};
+  matches.Span = {from, a + closing.Span[1]};
+  matches.String = element;
+  return matches;
+}
+
 }  // namespace zel::nuvel

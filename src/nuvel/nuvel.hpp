@@ -149,12 +149,4 @@ class Nuvel {
 // The converter with its whole module table.
 Nuvel NewNuvel();
 
-// The pattern method for an element written as an opening and a closing
-// tag (patterns[0] and patterns[1]): groups are the element, the opening
-// tag's attribute text and the text between the tags. Tags do not nest.
-// A matcher of the opening tag's pattern, when given, finds it where it can.
-PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start = 0, const SearchScope& scope = {},
-                                    Matcher opening_matcher = nullptr);
-
 }  // namespace zel::nuvel
