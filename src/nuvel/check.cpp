@@ -18,6 +18,7 @@
 
 #include "nuvel/choices.hpp"
 #include "nuvel/constants.hpp"
+#include "nuvel/engine.hpp"
 #include "nuvel/include_media.hpp"
 #include "nuvel/matchers.hpp"
 #include "nuvel/text.hpp"
@@ -257,7 +258,9 @@ class Walker {
         quote_(nuvel.modules.at("quote")),
         include_(nuvel.modules.at("include")),
         code_doc_(nuvel.modules.at("code_doc")),
-        presentation_links_(nuvel.modules.at("presentation_links")) {}
+        presentation_links_(nuvel.modules.at("presentation_links")) {
+    for (const std::string& key : nuvel.keys) keys_.emplace(&nuvel.modules.at(key), key);
+  }
 
   // One page, with a conversion of its own.
   void Page(const Source& page) {
@@ -410,59 +413,17 @@ class Walker {
     Analyse(block, block.text, NVL.RAW, scope);
   }
 
-  // As Nuvel::AnalyseInto: at each step the module whose match starts
-  // first, at the same place the one listed first; a module searches again
-  // only when the text its match started in was taken.
+  // As Nuvel::AnalyseInto, with the converter's own engine: each construct
+  // the converter converts, in order.
   void Analyse(const Layer& layer, std::string_view data, int mode, const Scope& scope) {
     const int level = mode == NVL.RAW ? 0 : 1;
     if (data.empty() || inline_depth_ + level > Nuvel::kMaxInlineNesting) return;
     inline_depth_ += level;
-    struct Item {
-      std::string_view key;
-      const NVLModule* module;
-      bool exists = true;
-      bool found = false;
-      std::size_t from = 0;  // in data
-      std::size_t to = 0;
-      PatternMatch matches;
-    };
-    std::vector<Item> items;
-    for (const std::string& key : nuvel_.keys) {
-      const NVLModule& module = nuvel_.modules.at(key);
-      if (mode == NVL.RAW || (module.mode & mode) == mode) items.push_back({key, &module});
-    }
-    std::size_t done = 0;
-    while (true) {
-      const std::string_view remainder = data.substr(done);
-      Item* selected = nullptr;
-      for (Item& item : items) {
-        if (!item.exists) continue;
-        if (!item.found) {
-          item.matches =
-              item.module->pattern_method(remainder, item.module->patterns, 0, SearchScope());
-          if (!item.matches.Ok) {
-            item.exists = false;
-            continue;
-          }
-          item.found = true;
-          item.from = done + item.matches.Span[0];
-          item.to = done + item.matches.Span[1];
-        }
-        if (item.from < data.size() && (selected == nullptr || item.from < selected->from)) {
-          selected = &item;
-        }
-      }
-      if (selected == nullptr || selected->to <= done) break;
-      if (selected->module->reads_groups) {
-        Patterns.ReadGroups(selected->matches, selected->module->group_reader);
-      }
-      Construct(selected->key, selected->matches, layer, data, selected->from, selected->to, mode,
-                scope);
-      done = selected->to;
-      for (Item& item : items) {
-        if (item.found && item.from < done) item.found = false;
-      }
-    }
+    ChooseMatches(nuvel_.AdmittedBy(mode), data,
+                  [&](const NVLModule& module, const PatternMatch& matches, std::size_t from,
+                      std::size_t to) {
+                    Construct(keys_.at(&module), matches, layer, data, from, to, mode, scope);
+                  });
     inline_depth_ -= level;
   }
 
@@ -812,6 +773,8 @@ class Walker {
   const NVLModule& include_;
   const NVLModule& code_doc_;
   const NVLModule& presentation_links_;
+  // The key of each module, which tells Construct what it converts.
+  std::map<const NVLModule*, std::string_view> keys_;
   // Texts made while reading, kept while their views are in use.
   std::deque<std::string> owned_;
   std::map<std::string, std::unique_ptr<const RE2>, std::less<>> closers_;
