@@ -162,19 +162,6 @@ bool IsWordByte(char c) {
   return !util::IsASCII(c) || c == '_' || util::IsASCIIAlphanumeric(c);
 }
 
-// The non-empty lines of text, without their line breaks, as views into it.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !util::IsLineBreak(text[at])) continue;
-    if (at > start) lines.push_back(text.substr(start, at - start));
-    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
-    start = at + 1;
-  }
-  return lines;
-}
-
 // The code block fences, each as it opens and closes a code block.
 constexpr std::string_view kCodeFences[] = {"\"\"\"", "\" \" \"", "'''", "' ' '", "```", "` ` `"};
 
@@ -437,7 +424,7 @@ class Walker {
       Analyse(layer, matches.GetByGroup({2, 4}, ""), NVL.SUBITEM, scope);
     } else if (key == "list") {
       if (top) CheckList(layer, data, matches.Groups[0], scope);
-      for (const std::string_view line : Lines(matches.Groups[0])) {
+      for (const std::string_view line : NonEmptyLines(matches.Groups[0])) {
         const PatternMatch read = ReadListLine(line);
         if (read.Ok) Analyse(layer, read.Groups[5], NVL.SUBITEM, scope);
       }
@@ -532,7 +519,7 @@ class Walker {
   // at the start of a line, "1.5", "e.g.").
   void CheckList(const Layer& layer, std::string_view data, std::string_view list,
                  const Scope& scope) {
-    const std::vector<std::string_view> lines = Lines(list);
+    const std::vector<std::string_view> lines = NonEmptyLines(list);
     if (lines.empty()) return;
     bool first_is_title = false;
     if (TitleLike(lines[0])) {
@@ -565,7 +552,7 @@ class Walker {
   // its first line, and what the lines after it would start.
   void CheckParagraph(const Layer& layer, std::string_view data, std::string_view paragraph,
                       const Scope& scope) {
-    const std::vector<std::string_view> lines = Lines(paragraph);
+    const std::vector<std::string_view> lines = NonEmptyLines(paragraph);
     if (!lines.empty() && TitleLike(lines[0])) {
       Warn(layer, layer.Offset(lines[0]),
            TitleWithoutEmptyLine(layer, data, lines[0], "a line of a paragraph", scope));
@@ -578,7 +565,7 @@ class Walker {
   // converted; a code fence that never closes is text too.
   void CheckFollowingLines(const Layer& layer, std::string_view data, std::string_view whole,
                            std::string_view holder) {
-    const std::vector<std::string_view> lines = Lines(whole);
+    const std::vector<std::string_view> lines = NonEmptyLines(whole);
     const std::string above = "is read as part of the " + std::string(holder) + " above";
     const std::string fix = " (leave an empty line before it)";
     std::size_t skip_to = 0;  // the end of a construct already reported

@@ -79,6 +79,19 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
   return output;
 }
 
+// The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
+std::vector<std::string_view> NonEmptyLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && !util::IsLineBreak(text[at])) continue;
+    if (at > start) lines.push_back(text.substr(start, at - start));
+    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
+    start = at + 1;
+  }
+  return lines;
+}
+
 std::size_t DefaultTabulation(std::string_view data) {
   std::size_t spaces = data.size();
   for (std::size_t at = 0; at < data.size();) {

@@ -4,6 +4,7 @@
 
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
+#include "nuvel/text.hpp"
 #include "nuvel/text_pieces.hpp"
 #include "util/ascii.hpp"
 
@@ -43,19 +44,6 @@ std::string ClosingTags(const NVLListLevel& level) {
   tags += level._type;
   tags += "l>";
   return tags;
-}
-
-// The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
-std::vector<std::string_view> NonEmptyLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] != '\n' && text[at] != '\r') continue;
-    if (at > start) lines.push_back(text.substr(start, at - start));
-    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
-    start = at + 1;
-  }
-  return lines;
 }
 
 // Trims what was written to output from begin on, as Trim would.
