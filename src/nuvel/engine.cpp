@@ -92,17 +92,14 @@ class Analysis {
   template <class Chosen>
   [[gnu::always_inline]] void Run(std::uint32_t possible, Chosen& chosen) {
     AdmitModules(possible);
-    std::size_t done = 0;
+    // Every match takes some text (no module's pattern matches empty text),
+    // so the choice goes on past each.
     while (NVLAnalyseItem* selected = SelectNext()) {
-      // No module matches empty text; one that did would be chosen again
-      // and again at the same place.
-      if (selected->to <= done) return;
       if (selected->module->reads_groups) {
         Patterns.ReadGroups(selected->matches, selected->module->group_reader);
       }
       chosen(*selected->module, selected->matches, selected->from, selected->to);
-      done = selected->to;
-      Consumed(done);
+      Consumed(selected->to);
     }
   }
 

@@ -15,11 +15,14 @@ namespace zel::nuvel {
 
 namespace {
 
+// The adapters of module methods that return their text: flattened, they
+// append it without a call of their own (a call per match of the most
+// frequent marks).
 using PlainModuleMethod = std::string (*)(const PatternMatch&, int, std::string_view);
 
 template <PlainModuleMethod method>
-void Plain(const Nuvel&, Conversion&, const PatternMatch& matches, int language,
-           std::string_view path, std::string& output) {
+[[gnu::flatten]] void Plain(const Nuvel&, Conversion&, const PatternMatch& matches, int language,
+                            std::string_view path, std::string& output) {
   output += method(matches, language, path);
 }
 
@@ -28,8 +31,9 @@ using ReturningModuleMethod = std::string (Nuvel::*)(Conversion&, const PatternM
                                                      std::string_view) const;
 
 template <ReturningModuleMethod method>
-void Returned(const Nuvel& nuvel, Conversion& conversion, const PatternMatch& matches, int language,
-              std::string_view path, std::string& output) {
+[[gnu::flatten]] void Returned(const Nuvel& nuvel, Conversion& conversion,
+                               const PatternMatch& matches, int language, std::string_view path,
+                               std::string& output) {
   output += (nuvel.*method)(conversion, matches, language, path);
 }
 

@@ -276,6 +276,25 @@ TEST(NuvelEngine, ChooseMatchesReportsWhatAnalyseConverts) {
   }
 }
 
+// The engine goes on past each chosen match: a module whose pattern
+// matched empty text would be chosen again and again at the same place.
+TEST(NuvelEngine, NoModulePatternMatchesEmptyText) {
+  const std::string_view texts[] = {"", "a", "\n", "\r\n\r\n", " \t", "x\ny", "[(", "** _", "# ="};
+  for (const std::string& key : Converter().keys) {
+    for (const auto& pattern : Converter().modules.at(key).patterns) {
+      for (const std::string_view text : texts) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+          re2::StringPiece match;
+          if (pattern->Match(re2::StringPiece(text.data(), text.size()), at, text.size(),
+                             RE2::ANCHOR_START, &match, 1)) {
+            EXPECT_FALSE(match.empty()) << key << " at " << at << " of \"" << text << "\"";
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(NuvelEngine, PairedTagPatternMethod) {
   CompiledPatterns patterns;
   patterns.push_back(std::make_unique<const RE2>("(?i)<code\\-sample\\-block([^>]*)>"));
