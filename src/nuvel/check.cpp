@@ -18,11 +18,14 @@
 
 #include "nuvel/choices.hpp"
 #include "nuvel/constants.hpp"
+#include "nuvel/engine.hpp"
 #include "nuvel/include_media.hpp"
 #include "nuvel/matchers.hpp"
 #include "nuvel/text.hpp"
 #include "nuvel/text_blocks.hpp"
 #include "nuvel/utf8.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::nuvel {
 
@@ -110,16 +113,6 @@ Layer Derived(const Layer& from, std::string_view text, const std::vector<Piece>
   return layer;
 }
 
-// The byte length of the UTF-8 sequence that lead starts, 0 for a byte that
-// starts none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // The source's text as the converter reads it: each byte that is no part of
 // a valid UTF-8 sequence is U+FFFD's three bytes.
 Layer ReadLayer(const Source& source, std::deque<std::string>& owned) {
@@ -131,9 +124,8 @@ Layer ReadLayer(const Source& source, std::deque<std::string>& owned) {
   std::vector<Piece> pieces{{0, 0}};
   std::size_t in_text = 0;
   for (std::size_t at = 0; at < original.size();) {
-    const std::size_t length = SequenceLength(static_cast<unsigned char>(original[at]));
-    if (length != 0 && at + length <= original.size() &&
-        !ToValidUTF8(original.substr(at, length))) {
+    const std::size_t length = util::WellFormedUTF8Length(original, at);
+    if (length != 0) {
       at += length;
       in_text += length;
       continue;
@@ -156,8 +148,7 @@ Layer ReadLayer(const Source& source, std::deque<std::string>& owned) {
 std::string Quoted(std::string_view text) {
   text = text.substr(0, text.find_first_of("\r\n"));
   if (text.size() <= kQuotedBytes) return "\"" + std::string(text) + "\"";
-  std::size_t end = kQuotedBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  const std::size_t end = util::CharacterStart(text, kQuotedBytes);
   return "\"" + std::string(text.substr(0, end)) + "...\"";
 }
 
@@ -166,32 +157,9 @@ std::string InQuotes(std::string_view name) {
   return "\"" + std::string(name) + "\"";
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsLineBreak(char c) {
-  return c == '\r' || c == '\n';
-}
-
 // Letters, digits and "_", and every byte of a character past ASCII.
 bool IsWordByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 || c == '_' || (c >= '0' && c <= '9') ||
-         ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
-
-// The non-empty lines of text, without their line breaks, as views into it.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !IsLineBreak(text[at])) continue;
-    if (at > start) lines.push_back(text.substr(start, at - start));
-    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
-    start = at + 1;
-  }
-  return lines;
+  return !util::IsASCII(c) || c == '_' || util::IsASCIIAlphanumeric(c);
 }
 
 // The code block fences, each as it opens and closes a code block.
@@ -224,14 +192,14 @@ bool MarkdownListItem(std::string_view line) {
   if (!line.empty() && LIST_MARKS.find(line.front()) != std::string_view::npos) {
     at = 1;
   } else {
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-    if (at == 0 && !line.empty() && (line.front() | 0x20) >= 'a' && (line.front() | 0x20) <= 'z') {
+    while (at < line.size() && util::IsASCIIDigit(line[at])) ++at;
+    if (at == 0 && !line.empty() && util::IsASCIILetter(line.front())) {
       at = 1;
     }
     if (at == 0 || at >= line.size() || line[at] != '.') return false;
     ++at;
   }
-  return at < line.size() && IsBlank(line[at]);
+  return at < line.size() && util::IsBlank(line[at]);
 }
 
 // The length of the match of module's pattern that starts text, if one does.
@@ -277,7 +245,9 @@ class Walker {
         quote_(nuvel.modules.at("quote")),
         include_(nuvel.modules.at("include")),
         code_doc_(nuvel.modules.at("code_doc")),
-        presentation_links_(nuvel.modules.at("presentation_links")) {}
+        presentation_links_(nuvel.modules.at("presentation_links")) {
+    for (const std::string& key : nuvel.keys) keys_.emplace(&nuvel.modules.at(key), key);
+  }
 
   // One page, with a conversion of its own.
   void Page(const Source& page) {
@@ -418,71 +388,29 @@ class Walker {
     std::vector<Piece> pieces{{0, start}};
     std::size_t removed = 0;
     for (std::size_t at = 0; at < data.size();) {
-      if (IsLineBreak(data[at])) {
+      if (util::IsLineBreak(data[at])) {
         ++at;
         continue;
       }
       pieces.emplace_back(at - removed, start + at + spaces);
       removed += spaces;
-      while (at < data.size() && !IsLineBreak(data[at])) ++at;
+      while (at < data.size() && !util::IsLineBreak(data[at])) ++at;
     }
     const Layer block = Derived(layer, text, pieces);
     Analyse(block, block.text, NVL.RAW, scope);
   }
 
-  // As Nuvel::AnalyseInto: at each step the module whose match starts
-  // first, at the same place the one listed first; a module searches again
-  // only when the text its match started in was taken.
+  // As Nuvel::AnalyseInto, with the converter's own engine: each construct
+  // the converter converts, in order.
   void Analyse(const Layer& layer, std::string_view data, int mode, const Scope& scope) {
     const int level = mode == NVL.RAW ? 0 : 1;
     if (data.empty() || inline_depth_ + level > Nuvel::kMaxInlineNesting) return;
     inline_depth_ += level;
-    struct Item {
-      std::string_view key;
-      const NVLModule* module;
-      bool exists = true;
-      bool found = false;
-      std::size_t from = 0;  // in data
-      std::size_t to = 0;
-      PatternMatch matches;
-    };
-    std::vector<Item> items;
-    for (const std::string& key : nuvel_.keys) {
-      const NVLModule& module = nuvel_.modules.at(key);
-      if (mode == NVL.RAW || (module.mode & mode) == mode) items.push_back({key, &module});
-    }
-    std::size_t done = 0;
-    while (true) {
-      const std::string_view remainder = data.substr(done);
-      Item* selected = nullptr;
-      for (Item& item : items) {
-        if (!item.exists) continue;
-        if (!item.found) {
-          item.matches =
-              item.module->pattern_method(remainder, item.module->patterns, 0, SearchScope());
-          if (!item.matches.Ok) {
-            item.exists = false;
-            continue;
-          }
-          item.found = true;
-          item.from = done + item.matches.Span[0];
-          item.to = done + item.matches.Span[1];
-        }
-        if (item.from < data.size() && (selected == nullptr || item.from < selected->from)) {
-          selected = &item;
-        }
-      }
-      if (selected == nullptr || selected->to <= done) break;
-      if (selected->module->reads_groups) {
-        Patterns.ReadGroups(selected->matches, selected->module->group_reader);
-      }
-      Construct(selected->key, selected->matches, layer, data, selected->from, selected->to, mode,
-                scope);
-      done = selected->to;
-      for (Item& item : items) {
-        if (item.found && item.from < done) item.found = false;
-      }
-    }
+    ChooseMatches(nuvel_.AdmittedBy(mode), data,
+                  [&](const NVLModule& module, const PatternMatch& matches, std::size_t from,
+                      std::size_t to) {
+                    Construct(keys_.at(&module), matches, layer, data, from, to, mode, scope);
+                  });
     inline_depth_ -= level;
   }
 
@@ -496,7 +424,7 @@ class Walker {
       Analyse(layer, matches.GetByGroup({2, 4}, ""), NVL.SUBITEM, scope);
     } else if (key == "list") {
       if (top) CheckList(layer, data, matches.Groups[0], scope);
-      for (const std::string_view line : Lines(matches.Groups[0])) {
+      for (const std::string_view line : NonEmptyLines(matches.Groups[0])) {
         const PatternMatch read = ReadListLine(line);
         if (read.Ok) Analyse(layer, read.Groups[5], NVL.SUBITEM, scope);
       }
@@ -591,7 +519,7 @@ class Walker {
   // at the start of a line, "1.5", "e.g.").
   void CheckList(const Layer& layer, std::string_view data, std::string_view list,
                  const Scope& scope) {
-    const std::vector<std::string_view> lines = Lines(list);
+    const std::vector<std::string_view> lines = NonEmptyLines(list);
     if (lines.empty()) return;
     bool first_is_title = false;
     if (TitleLike(lines[0])) {
@@ -609,7 +537,7 @@ class Walker {
       if (!read.Ok) continue;
       const std::string_view mark = read.Groups[2];
       const std::string_view text = read.Groups[5];
-      if (mark.empty() || text.empty() || IsBlank(text.front())) continue;
+      if (mark.empty() || text.empty() || util::IsBlank(text.front())) continue;
       const bool unordered = LIST_MARKS.find(mark.back()) != std::string_view::npos;
       Warn(layer, layer.Offset(lines[i]),
            "the line " + Quoted(TrimView(lines[i])) + " becomes " +
@@ -624,7 +552,7 @@ class Walker {
   // its first line, and what the lines after it would start.
   void CheckParagraph(const Layer& layer, std::string_view data, std::string_view paragraph,
                       const Scope& scope) {
-    const std::vector<std::string_view> lines = Lines(paragraph);
+    const std::vector<std::string_view> lines = NonEmptyLines(paragraph);
     if (!lines.empty() && TitleLike(lines[0])) {
       Warn(layer, layer.Offset(lines[0]),
            TitleWithoutEmptyLine(layer, data, lines[0], "a line of a paragraph", scope));
@@ -637,7 +565,7 @@ class Walker {
   // converted; a code fence that never closes is text too.
   void CheckFollowingLines(const Layer& layer, std::string_view data, std::string_view whole,
                            std::string_view holder) {
-    const std::vector<std::string_view> lines = Lines(whole);
+    const std::vector<std::string_view> lines = NonEmptyLines(whole);
     const std::string above = "is read as part of the " + std::string(holder) + " above";
     const std::string fix = " (leave an empty line before it)";
     std::size_t skip_to = 0;  // the end of a construct already reported
@@ -832,6 +760,8 @@ class Walker {
   const NVLModule& include_;
   const NVLModule& code_doc_;
   const NVLModule& presentation_links_;
+  // The key of each module, which tells Construct what it converts.
+  std::map<const NVLModule*, std::string_view> keys_;
   // Texts made while reading, kept while their views are in use.
   std::deque<std::string> owned_;
   std::map<std::string, std::unique_ptr<const RE2>, std::less<>> closers_;

@@ -5,6 +5,7 @@
 #include "nuvel/nuvel.hpp"
 #include "nuvel/text.hpp"
 #include "nuvel/text_pieces.hpp"
+#include "util/ascii.hpp"
 
 namespace zel::nuvel {
 
@@ -30,7 +31,7 @@ std::string code_block_data(std::string_view key, std::string_view value, int la
 int CodeBlockLines(std::string_view body) {
   int breaks = 0;
   for (std::size_t at = 0; at < body.size(); ++at) {
-    if (body[at] == '\n' || body[at] == '\r') {
+    if (util::IsLineBreak(body[at])) {
       ++breaks;
       if (body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n') ++at;
     }

@@ -44,6 +44,18 @@ inline constexpr std::string_view LIST_MARKS = "-*+";
 inline constexpr std::string_view LIST_LATIN_MARKS = "aAiI";
 inline constexpr std::string_view TABLE_MARKS = "^_=";
 
+// Whether a conversion step whose `language` is language writes HTML:
+// without NVL.HTML it writes "".
+inline bool WantsHTML(int language) {
+  return (language & NVL.HTML) != 0;
+}
+
+// The marks a run of which opens a list item: LIST_MARKS and "#", which
+// numbers its items.
+constexpr bool IsListMark(char c) {
+  return c == '-' || c == '*' || c == '+' || c == '#';
+}
+
 // The HTML-comment form of the block opener.
 inline constexpr std::string_view RE_BLOCK_HTML_PATTERN =
     "^[ \\t]*<\\!\\-{2}[ \\t]*\\[{2}[ \\t]*(nvl|markdown)[ \\t]*\\]{2}[ \\t]*\\-{2}>";

@@ -1,16 +1,11 @@
 #include "nuvel/group_readers.hpp"
 
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
+
 namespace zel::nuvel {
 
 namespace {
-
-bool IsLineEnd(char c) {
-  return c == '\r' || c == '\n';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 std::string_view Between(std::string_view text, std::size_t from, std::size_t to) {
   return text.substr(from, to - from);
@@ -18,27 +13,20 @@ std::string_view Between(std::string_view text, std::size_t from, std::size_t to
 
 // The first line end in [from, to), or to.
 std::size_t LineEnd(std::string_view text, std::size_t from, std::size_t to) {
-  while (from < to && !IsLineEnd(text[from])) ++from;
+  while (from < to && !util::IsLineBreak(text[from])) ++from;
   return from;
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t from, std::size_t to) {
-  while (from < to && IsBlank(text[from])) ++from;
+  while (from < to && util::IsBlank(text[from])) ++from;
   return from;
-}
-
-// The length of the UTF-8 character that starts with lead.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  return lead < 0xF0 ? 3 : 4;
 }
 
 // Whether [from, to) is "(([^\r\n]+(\r\n|[\r\n])?)*)": non-empty lines,
 // each ended by at most one line end.
 bool AreLines(std::string_view text, std::size_t from, std::size_t to) {
   while (from < to) {
-    if (IsLineEnd(text[from])) return false;
+    if (util::IsLineBreak(text[from])) return false;
     from = LineEnd(text, from, to);
     if (from == to) break;
     from += text[from] == '\r' && from + 1 < to && text[from + 1] == '\n' ? 2 : 1;
@@ -68,7 +56,7 @@ bool IsInnerText(std::string_view text, std::size_t from, std::size_t to, std::s
 // when the match opens with the marks and inner text lies between them.
 bool ReadStarGroups(std::string_view text, std::size_t start, std::size_t end, std::size_t marks,
                     std::vector<std::string_view>& groups) {
-  std::size_t preceding = Utf8Length(static_cast<unsigned char>(text[start]));
+  std::size_t preceding = util::UTF8LengthOfLead(text[start]);
   static constexpr std::string_view kStars = "**";
   if (start == 0 && end >= 2 * marks + 1 && text.substr(0, marks) == kStars.substr(0, marks)) {
     const std::size_t inner_end = end - marks;
@@ -89,7 +77,8 @@ bool ReadStarGroups(std::string_view text, std::size_t start, std::size_t end, s
 bool ReadParenthesisedLink(std::string_view text, std::size_t open, std::size_t end,
                            std::vector<std::string_view>& groups) {
   std::size_t target = open + 1;
-  while (target < end && text[target] != '(' && text[target] != ')' && !IsBlank(text[target])) {
+  while (target < end && text[target] != '(' && text[target] != ')' &&
+         !util::IsBlank(text[target])) {
     ++target;
   }
   const std::size_t title = SkipBlanks(text, target, end);
@@ -117,7 +106,7 @@ bool ReadMarkGroups(std::string_view text, std::size_t start, std::size_t end,
                     std::string_view marks, std::vector<std::string_view>& groups) {
   if (end - start != 3) return false;
   char mark = text[start + 1];
-  if (mark >= 'A' && mark <= 'Z') mark = static_cast<char>(mark - 'A' + 'a');
+  mark = util::ToASCIILower(mark);
   const std::size_t alternative = marks.find(mark);
   if (alternative == std::string_view::npos) return false;
   groups[alternative + 1] = text.substr(start + 1, 1);
@@ -222,7 +211,7 @@ bool ReadTableGroups(std::string_view text, std::size_t start, std::size_t end,
   // The line ends after the first line all go before the rows: the rows
   // can start with line ends of their own, but the greedy run comes first.
   std::size_t rows = line_end;
-  while (rows < end - 2 && IsLineEnd(text[rows])) ++rows;
+  while (rows < end - 2 && util::IsLineBreak(text[rows])) ++rows;
   groups[1] = Between(text, start + 2, line_end);
   groups[2] = Between(text, rows, end - 2);
   return true;
@@ -240,7 +229,7 @@ bool ReadQuoteGroups(std::string_view text, std::size_t start, std::size_t end,
   if (close != std::string_view::npos) {
     const std::size_t type = SkipBlanks(text, after + 2, close);
     std::size_t type_end = type;
-    while (type_end < close && !IsBlank(text[type_end])) ++type_end;
+    while (type_end < close && !util::IsBlank(text[type_end])) ++type_end;
     if (type_end == type || !AreLines(text, close + 1, end)) return false;
     if (type_end < close) {
       std::size_t label = SkipBlanks(text, type_end, close);
@@ -273,7 +262,7 @@ bool ReadLinkGroups(std::string_view text, std::size_t start, std::size_t end,
     // "[target text]": a target that could be a telephone number is left
     // to the engine.
     const char first = text[start + 1];
-    if (first == '+' || first == ' ' || (first >= '0' && first <= '9')) return false;
+    if (first == '+' || first == ' ' || util::IsASCIIDigit(first)) return false;
     std::size_t target = start + 1;
     while (target < end - 1 && text[target] != ' ') ++target;
     if (target == start + 1) return false;

@@ -3,14 +3,11 @@
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel/text_pieces.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::nuvel {
 
 namespace {
-
-bool WantsHTML(int language) {
-  return (language & NVL.HTML) != 0;
-}
 
 // The label of the check-mark family: group 1 disables, group 2 checks.
 std::string check_html_module(std::string_view label_class, std::string_view input,
@@ -29,13 +26,6 @@ std::string check_html_module(std::string_view label_class, std::string_view inp
   return html;
 }
 
-// The length of the UTF-8 character that starts with lead.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  return lead < 0xF0 ? 3 : 4;
-}
-
 }  // namespace
 
 PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatterns& patterns,
@@ -48,7 +38,7 @@ PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatter
   if (matches.unread.pattern != nullptr && matches.unread.start > 0) {
     // Past the start of the text "^" cannot match: group 1 is the one
     // character before the mark, read without reading the groups.
-    preceding = Utf8Length(static_cast<unsigned char>(matches.Groups[0].front()));
+    preceding = util::UTF8LengthOfLead(matches.Groups[0].front());
     matches.unread.keep = {2};
   } else {
     Patterns.ReadGroups(matches, reader);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "nuvel/constants.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
+
 namespace zel::nuvel {
 
 namespace {
@@ -13,23 +17,11 @@ constexpr std::size_t kNoMark = std::string_view::npos;
 // Marks whose inner text would be empty: no match there.
 constexpr std::size_t kEmpty = std::string_view::npos - 1;
 
-bool IsLineEnd(char c) {
-  return c == '\r' || c == '\n';
-}
-
-bool IsListMark(char c) {
-  return c == '-' || c == '*' || c == '#' || c == '+';
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The length of the letter of "(?i)[a-z]" at at, or 0: ASCII letters, the
 // long s (U+017F) and the Kelvin sign (U+212A), which fold to "s" and "k".
 std::size_t LetterLength(std::string_view text, std::size_t at) {
   const char c = text[at];
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 1;
+  if (util::IsASCIILetter(c)) return 1;
   const std::string_view rest = text.substr(at);
   if (rest.starts_with("\xC5\xBF")) return 2;
   if (rest.starts_with("\xE2\x84\xAA")) return 3;
@@ -42,7 +34,7 @@ std::size_t LetterLength(std::string_view text, std::size_t at) {
 std::size_t PastWord(std::string_view text, std::size_t at, std::string_view word) {
   for (const char letter : word) {
     if (at >= text.size()) return std::string_view::npos;
-    if (text[at] == letter || (letter >= 'a' && letter <= 'z' && text[at] == letter - 'a' + 'A')) {
+    if (util::ToASCIILower(text[at]) == letter) {
       ++at;
       continue;
     }
@@ -65,8 +57,8 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
     while (end < text.size() && IsListMark(text[end])) ++end;
     return end;
   }
-  if (end < text.size() && IsDigit(text[end])) {
-    while (end < text.size() && IsDigit(text[end])) ++end;
+  if (end < text.size() && util::IsASCIIDigit(text[end])) {
+    while (end < text.size() && util::IsASCIIDigit(text[end])) ++end;
   } else {
     for (std::size_t length = 0; end < text.size() && (length = LetterLength(text, end)) > 0;) {
       end += length;
@@ -159,9 +151,7 @@ Found FindStars(std::string_view text, std::size_t from, std::size_t limit, std:
     std::size_t before = at;
     if (at > 0) {
       // The character before the marks, which must start at from or later.
-      do {
-        --before;
-      } while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80);
+      before = util::CharacterStart(text, at - 1);
       if (before < from || text[before] == '\\') continue;
     }
     if (before >= limit) {
@@ -246,7 +236,7 @@ std::size_t FirstLine(std::string_view text, std::size_t from, Keep keep) {
   if (from > text.size()) return std::string_view::npos;
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : NextLineStart(text, from);
   while (line != std::string_view::npos &&
-         (line >= text.size() || IsLineEnd(text[line]) || !keep(text[line]))) {
+         (line >= text.size() || util::IsLineBreak(text[line]) || !keep(text[line]))) {
     if (line >= text.size()) return std::string_view::npos;
     line = NextLineStart(text, line);
   }
@@ -264,7 +254,7 @@ std::size_t KeptFirstLine(std::string_view text, std::size_t from, ReadRuns* run
   ReadRuns::Run& known = runs->runs[kind];
   const char* const place = text.data() + from;
   if (known.from != nullptr && place >= known.from && place <= known.end) {
-    if (from == 0 && !text.empty() && !IsLineEnd(text[0]) && keep(text[0])) return 0;
+    if (from == 0 && !text.empty() && !util::IsLineBreak(text[0]) && keep(text[0])) return 0;
     return known.end == text.data() + text.size()
                ? std::string_view::npos
                : static_cast<std::size_t>(known.end - text.data());
@@ -307,7 +297,7 @@ bool ReportedLater(std::string_view text, std::size_t from, const SearchScope& s
 // Past "(([^\r\n]+(\n|\r\n|\r)?)*)" from at: the non-empty lines from
 // there, each with its line end.
 std::size_t PastLines(std::string_view text, std::size_t at) {
-  while (at < text.size() && !IsLineEnd(text[at])) {
+  while (at < text.size() && !util::IsLineBreak(text[at])) {
     at = LineEnd(text, at);
     if (at < text.size()) at = PastLineEnd(text, at);
   }
@@ -353,12 +343,12 @@ std::size_t PastQuoteHeader(std::string_view text, std::size_t at, ReadRuns* run
       read);
   if (close == text.size()) return std::string_view::npos;
   const auto blanks = [&](std::size_t from) {
-    while (from < close && (text[from] == ' ' || text[from] == '\t')) ++from;
+    while (from < close && util::IsBlank(text[from])) ++from;
     return from;
   };
   const std::size_t type = blanks(at + 2);
   std::size_t type_end = type;
-  while (type_end < close && text[type_end] != ' ' && text[type_end] != '\t') ++type_end;
+  while (type_end < close && !util::IsBlank(text[type_end])) ++type_end;
   if (type_end == type) return std::string_view::npos;
   if (type_end < close && blanks(type_end) == close && close - type_end < 2) {
     return std::string_view::npos;
@@ -374,7 +364,7 @@ Found FindMark(std::string_view text, std::size_t from, char open, std::string_v
     if (found == nullptr) break;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     char mark = text[at + 1];
-    if (mark >= 'A' && mark <= 'Z') mark = static_cast<char>(mark - 'A' + 'a');
+    mark = util::ToASCIILower(mark);
     if (text[at + 2] == close && marks.find(mark) != std::string_view::npos) {
       start = at;
       end = at + 3;
@@ -416,7 +406,7 @@ Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scop
   if (start == std::string_view::npos) return Found::kNone;
   if (ReportedLater(text, from, scope, start)) return Found::kLater;
   std::size_t at = start + 1;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (at < text.size() && util::IsBlank(text[at])) ++at;
   const std::size_t header = PastQuoteHeader(text, at, scope.runs);
   end = PastLines(text, header == std::string_view::npos ? at : header);
   return Found::kMatch;
@@ -446,7 +436,7 @@ Found FindTableLine(std::string_view text, std::size_t from, const SearchScope& 
   }
   if (line == std::string_view::npos || line >= text.size()) return Found::kNone;
   end = PastCellText(text, line + 1, "\r\n");
-  while (end < text.size() && IsLineEnd(text[end])) ++end;
+  while (end < text.size() && util::IsLineBreak(text[end])) ++end;
   start = line;
   return Found::kMatch;
 }
@@ -486,7 +476,7 @@ Found FindList(std::string_view text, std::size_t from, const SearchScope& /*sco
     std::size_t after = PastLineEnd(text, line_end);
     while (after < text.size()) {
       std::size_t next = after;
-      while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+      while (next < text.size() && util::IsBlank(text[next])) ++next;
       const std::size_t next_mark = MarkEnd(text, next);
       if (next_mark == kNoMark) break;
       const std::size_t next_end = LineEnd(text, next_mark);
@@ -502,9 +492,9 @@ Found FindList(std::string_view text, std::size_t from, const SearchScope& /*sco
 Found FindIdBreak(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
                   std::size_t& start, std::size_t& end) {
   const auto kind = [&](std::size_t at) {  // 0 letter or digit, 1 other, 2 past ASCII
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c >= 0x80) return 2;
-    return IsDigit(static_cast<char>(c)) || LetterLength(text, at) != 0 ? 0 : 1;
+    const char c = text[at];
+    if (!util::IsASCII(c)) return 2;
+    return util::IsASCIIDigit(c) || LetterLength(text, at) != 0 ? 0 : 1;
   };
   for (start = from; start < text.size(); ++start) {
     const int first = kind(start);
@@ -537,7 +527,7 @@ Found WholeText(std::string_view text, std::size_t from, std::size_t skip, Keep 
 }
 
 bool IsLowerDigitOr(char c, std::string_view others) {
-  return (c >= 'a' && c <= 'z') || IsDigit(c) || others.find(c) != std::string_view::npos;
+  return util::IsASCIILower(c) || util::IsASCIIDigit(c) || others.find(c) != std::string_view::npos;
 }
 
 // Whether text[from, to) is all lower-case ASCII letters, digits and others.
@@ -554,7 +544,7 @@ bool AllLowerDigitOr(std::string_view text, std::size_t from, std::size_t to,
 Found FindInteger(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
                   std::size_t& start, std::size_t& end) {
   if (text.empty()) return Found::kNone;
-  return WholeText(text, from, 0, IsDigit, start, end);
+  return WholeText(text, from, 0, util::IsASCIIDigit, start, end);
 }
 
 Found FindPhoneNumber(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
@@ -563,7 +553,7 @@ Found FindPhoneNumber(std::string_view text, std::size_t from, const SearchScope
   const std::size_t skip = text.starts_with('+') ? 1 : 0;
   if (text.size() - skip < 5 || text.size() - skip > 22) return Found::kNone;
   return WholeText(
-      text, from, skip, [](char c) { return IsDigit(c) || c == ' '; }, start, end);
+      text, from, skip, [](char c) { return util::IsASCIIDigit(c) || c == ' '; }, start, end);
 }
 
 Found FindEmailAddress(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
@@ -591,7 +581,7 @@ Found FindProtocol(std::string_view text, std::size_t from, const SearchScope& /
   std::size_t at = 0;
   for (; at < text.size(); ++at) {
     const char c = text[at];
-    if (static_cast<unsigned char>(c) >= 0x80) return Found::kUnknown;
+    if (!util::IsASCII(c)) return Found::kUnknown;
     if (!IsLowerDigitOr(c, "_-ABCDEFGHIJKLMNOPQRSTUVWXYZ")) break;
   }
   if (at == 0 || at == text.size() || text[at] != ':') return Found::kNone;
@@ -644,8 +634,7 @@ Found FindMedia(std::string_view text, std::size_t from, const SearchScope& scop
     at = text.find("((!", at);
     if (at == std::string_view::npos) return Found::kNone;
     const std::size_t kind = PastMediaKind(text, at + 3);
-    if (kind == std::string_view::npos || kind == text.size() ||
-        (text[kind] != ' ' && text[kind] != '\t')) {
+    if (kind == std::string_view::npos || kind == text.size() || !util::IsBlank(text[kind])) {
       continue;
     }
     if (at >= scope.limit) {
@@ -660,10 +649,6 @@ Found FindMedia(std::string_view text, std::size_t from, const SearchScope& scop
 namespace {
 
 constexpr std::size_t kNoLink = std::string_view::npos;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // The runs a link's reading may take far, each with its place in ReadRuns.
 enum LinkRun : std::size_t {
@@ -729,13 +714,13 @@ struct LinkReader {
   // at at: past the ")", or kNoLink.
   std::size_t Parenthesised(std::size_t at) {
     const std::size_t target =
-        Run(kTarget, at + 1, [](char c) { return c != '(' && c != ')' && !IsBlank(c); });
-    if (target == at + 1 || target == text.size() || !IsBlank(text[target])) return kNoLink;
-    const std::size_t title = Run(target, IsBlank);
+        Run(kTarget, at + 1, [](char c) { return c != '(' && c != ')' && !util::IsBlank(c); });
+    if (target == at + 1 || target == text.size() || !util::IsBlank(text[target])) return kNoLink;
+    const std::size_t title = Run(target, util::IsBlank);
     if (title < text.size() && (text[title] == '"' || text[title] == '\'')) {
       const std::size_t quoted = Quoted(title);
       if (quoted != kNoLink) {
-        const std::size_t close = Run(quoted, IsBlank);
+        const std::size_t close = Run(quoted, util::IsBlank);
         if (close < text.size() && text[close] == ')') return close + 1;
       }
     }
@@ -748,7 +733,7 @@ struct LinkReader {
   std::size_t Closing(std::size_t at) {
     if (at >= text.size()) return kNoLink;
     if (text[at] == ']') return at + 1;
-    if (!IsBlank(text[at])) return kNoLink;
+    if (!util::IsBlank(text[at])) return kNoLink;
     const std::size_t close = Run(kToClose, at, [](char c) { return c != ']'; });
     return close == text.size() ? kNoLink : close + 1;
   }
@@ -756,7 +741,8 @@ struct LinkReader {
   // "\[(\+?[0-9 ]{5,22}|[^ \]]+)([\t ]+([^\]]*))?\]" at the "[" at at.
   std::size_t Bracketed(std::size_t at) {
     const std::size_t digits = at + 1 + (at + 1 < text.size() && text[at + 1] == '+' ? 1 : 0);
-    const std::size_t run = Run(kDigits, digits, [](char c) { return IsDigit(c) || c == ' '; });
+    const std::size_t run =
+        Run(kDigits, digits, [](char c) { return util::IsASCIIDigit(c) || c == ' '; });
     // Fewer digits and spaces are tried while five or more remain.
     for (std::size_t count = std::min<std::size_t>(run - digits, 22); count >= 5; --count) {
       const std::size_t close = Closing(digits + count);
@@ -785,7 +771,7 @@ struct LinkReader {
 // The length of the character at at that "(?i)[a-z0-9]" takes (letters and
 // digits of ASCII, the long s, the Kelvin sign), or 0.
 std::size_t AlnumLength(std::string_view text, std::size_t at) {
-  return IsDigit(text[at]) ? 1 : LetterLength(text, at);
+  return util::IsASCIIDigit(text[at]) ? 1 : LetterLength(text, at);
 }
 
 // The same for "(?i)[a-z\.0-9_\-]".

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "util/patterns.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::nuvel {
 
@@ -83,8 +84,7 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
   // before the first trigger.
   std::size_t start = first;
   for (std::size_t characters = 0; characters < module.lead_length && start > 0; ++characters) {
-    std::size_t at = start - 1;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const std::size_t at = util::CharacterStart(text, start - 1);
     for (std::size_t i = at; i < start; ++i) {
       if (!module.lead[static_cast<unsigned char>(text[i])]) return start;
     }
@@ -113,6 +113,26 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, const NVLModulePattern& pa
   module.pattern_method = pattern.method;
   module.triggers = Triggers(std::move(triggers));
   return module;
+}
+
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                    std::size_t start, const SearchScope& scope,
+                                    Matcher opening_matcher) {
+  if (patterns.size() < 2) return PatternMatch();
+  PatternMatch opening = Patterns.Find(data, *patterns[0], start, opening_matcher, scope);
+  if (!opening.Ok) return opening.later ? opening : PatternMatch();
+  Patterns.ReadGroups(opening);
+  const std::size_t from = opening.Span[0];
+  const std::size_t a = opening.Span[1];
+  const PatternMatch closing = Patterns.Match(data.substr(a), *patterns[1]);
+  if (!closing.Ok) return PatternMatch();
+  const std::string_view element = data.substr(from, a + closing.Span[1] - from);
+  PatternMatch matches;
+  matches.Ok = true;
+  matches.Groups = {element, opening.Groups[1], data.substr(a, closing.Span[0])};
+  matches.Span = {from, a + closing.Span[1]};
+  matches.String = element;
+  return matches;
 }
 
 }  // namespace zel::nuvel

@@ -107,6 +107,14 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
                                   std::size_t from = 0, const SearchScope& scope = {});
 
+// The pattern method for an element written as an opening and a closing
+// tag (patterns[0] and patterns[1]): groups are the element, the opening
+// tag's attribute text and the text between the tags. Tags do not nest.
+// A matcher of the opening tag's pattern, when given, finds it where it can.
+PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
+                                    std::size_t start = 0, const SearchScope& scope = {},
+                                    Matcher opening_matcher = nullptr);
+
 // A pattern text that does not compile stops the program: every pattern of
 // the converter is fixed.
 NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,

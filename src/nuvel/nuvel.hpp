@@ -13,18 +13,16 @@
 // serves many threads at once without a lock.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "nuvel/constants.hpp"
 #include "nuvel/conversion.hpp"
+#include "nuvel/engine.hpp"
 #include "nuvel/module.hpp"
 #include "nuvel/patterns.hpp"
 #include "util/value.hpp"
@@ -71,8 +69,12 @@ class Nuvel {
                       std::string_view path) const;
   // The same, appended to output: nested conversions write into the text
   // that holds them instead of copying every level's text into the next.
+  // Both are defined with the engine (engine.cpp), which is compiled into
+  // them.
   void AnalyseInto(Conversion& conversion, std::string_view data, int language, int mode,
                    std::string_view path, std::string& output) const;
+  // The modules that mode admits, for the engine's choice of matches.
+  const ModeModules& AdmittedBy(int mode) const { return selection_.Admitted(mode); }
 
   // The module methods: most write their text at the end of output; those
   // of rare blocks (code sample blocks, code documentation, includes, media)
@@ -128,33 +130,12 @@ class Nuvel {
   void Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches, int language,
             std::string_view path, std::string& output) const;
 
-  std::vector<const NVLModule*> ordered_;  // modules in the order of keys
-  // The modules an analysis mode admits, in table order, and for each byte
-  // those of them with a trigger that starts with it (bit i: modules[i]).
-  struct Admitted {
-    std::vector<const NVLModule*> modules;
-    std::array<std::uint32_t, 256> by_first_byte{};
-    // The bytes that start a trigger, each with its modules.
-    std::vector<std::pair<char, std::uint32_t>> first_bytes;
-    std::uint32_t untriggered = 0;  // modules without triggers
-    std::uint32_t all = 0;
-  };
-  // NVL.RAW, the modes of SUBITEM and LINKED bits, and any other mode.
-  std::array<Admitted, 5> admitted_;
-  const Admitted& AdmittedBy(int mode) const;
+  ModuleSelection selection_;
   // The closing pattern of every fence a block opener can have.
   std::map<std::string, std::unique_ptr<const RE2>, std::less<>> fence_closers_;
 };
 
 // The converter with its whole module table.
 Nuvel NewNuvel();
-
-// The pattern method for an element written as an opening and a closing
-// tag (patterns[0] and patterns[1]): groups are the element, the opening
-// tag's attribute text and the text between the tags. Tags do not nest.
-// A matcher of the opening tag's pattern, when given, finds it where it can.
-PatternMatch PairedTagPatternMethod(std::string_view data, const CompiledPatterns& patterns,
-                                    std::size_t start = 0, const SearchScope& scope = {},
-                                    Matcher opening_matcher = nullptr);
 
 }  // namespace zel::nuvel

@@ -7,6 +7,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "nuvel/constants.hpp"
+#include "util/ascii.hpp"
 #include "util/patterns.hpp"
 #include "util/text.hpp"
 
@@ -83,11 +84,10 @@ std::string Trim(std::string_view _string) {
 std::string_view TrimView(std::string_view _string) {
   // Compared byte by byte: find_first_not_of would search the four blanks
   // with a call per byte.
-  const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\t' || c == '\n'; };
   std::size_t first = 0;
   std::size_t last = _string.size();
-  while (first < last && blank(_string[first])) ++first;
-  while (last > first && blank(_string[last - 1])) --last;
+  while (first < last && util::IsBlankOrLineBreak(_string[first])) ++first;
+  while (last > first && util::IsBlankOrLineBreak(_string[last - 1])) --last;
   return _string.substr(first, last - first);
 }
 

@@ -4,6 +4,7 @@
 #include "nuvel/constants.hpp"
 #include "nuvel/include_media.hpp"
 #include "nuvel/text_pieces.hpp"
+#include "util/ascii.hpp"
 
 namespace zel::nuvel {
 
@@ -57,7 +58,7 @@ std::vector<ModulePresentationLinkItem> ReadPresentationLinkItems(std::string_vi
   for (const std::string_view line : SplitAt(body, Patterns.RE_NEW_LINES)) {
     const std::string text = Trim(line);
     if (text.empty()) continue;
-    if (line.front() != ' ' && line.front() != '\t') {
+    if (!util::IsBlank(line.front())) {
       items.push_back({text, {}, {}});
       continue;
     }

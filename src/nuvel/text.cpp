@@ -6,14 +6,11 @@
 
 #include "nuvel/constants.hpp"
 #include "nuvel/text_pieces.hpp"
+#include "util/ascii.hpp"
 
 namespace zel::nuvel {
 
 namespace {
-
-bool IsLineBreak(char c) {
-  return c == '\r' || c == '\n';
-}
 
 // Placeholders restored with numbers below limit; others become "".
 void Restore(std::string_view text, const util::Strings& fragments, std::size_t limit,
@@ -82,21 +79,33 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
   return output;
 }
 
+// The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
+std::vector<std::string_view> NonEmptyLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && !util::IsLineBreak(text[at])) continue;
+    if (at > start) lines.push_back(text.substr(start, at - start));
+    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
+    start = at + 1;
+  }
+  return lines;
+}
+
 std::size_t DefaultTabulation(std::string_view data) {
   std::size_t spaces = data.size();
   for (std::size_t at = 0; at < data.size();) {
-    if (IsLineBreak(data[at])) {
+    if (util::IsLineBreak(data[at])) {
       ++at;
       continue;
     }
     std::size_t indentation = 0;
-    while (at + indentation < data.size() &&
-           (data[at + indentation] == ' ' || data[at + indentation] == '\t')) {
+    while (at + indentation < data.size() && util::IsBlank(data[at + indentation])) {
       ++indentation;
     }
     spaces = std::min(spaces, indentation);
     if (spaces == 0) return 0;
-    while (at < data.size() && !IsLineBreak(data[at])) ++at;
+    while (at < data.size() && !util::IsLineBreak(data[at])) ++at;
   }
   return spaces;
 }
@@ -106,12 +115,12 @@ std::string NVLRemoveDefaultTabulations(std::string_view data) {
   std::string output;
   output.reserve(data.size());
   for (std::size_t at = 0; at < data.size();) {
-    if (IsLineBreak(data[at])) {
+    if (util::IsLineBreak(data[at])) {
       output += data[at++];
       continue;
     }
     const std::size_t line_start = at;
-    while (at < data.size() && !IsLineBreak(data[at])) ++at;
+    while (at < data.size() && !util::IsLineBreak(data[at])) ++at;
     output.append(data.substr(line_start + spaces, at - line_start - spaces));
   }
   return output;

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nuvel/patterns.hpp"
 #include "util/value.hpp"
@@ -32,6 +33,10 @@ std::string MarkReplace(std::string_view _string, const PatternMatch& matches,
 // number is below n, which is all real fragments ever hold, so restoring
 // always ends; any other placeholder becomes "".
 std::string RestoreMarks(std::string_view _string, const util::Strings& fragments);
+
+// The lines of text, split at "\n", "\r\n" and "\r", empty ones left out,
+// as views into it.
+std::vector<std::string_view> NonEmptyLines(std::string_view text);
 
 // data without the indentation (spaces and tabs, one each) that all its
 // non-empty lines share; line breaks stay as they were.

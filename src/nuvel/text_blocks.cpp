@@ -4,15 +4,13 @@
 
 #include "nuvel/constants.hpp"
 #include "nuvel/nuvel.hpp"
+#include "nuvel/text.hpp"
 #include "nuvel/text_pieces.hpp"
+#include "util/ascii.hpp"
 
 namespace zel::nuvel {
 
 namespace {
-
-bool WantsHTML(int language) {
-  return (language & NVL.HTML) != 0;
-}
 
 // One list line read with RE_LIST_LINE.
 struct ListItem {
@@ -48,19 +46,6 @@ std::string ClosingTags(const NVLListLevel& level) {
   return tags;
 }
 
-// The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
-std::vector<std::string_view> NonEmptyLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] != '\n' && text[at] != '\r') continue;
-    if (at > start) lines.push_back(text.substr(start, at - start));
-    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
-    start = at + 1;
-  }
-  return lines;
-}
-
 // Trims what was written to output from begin on, as Trim would.
 void TrimFrom(std::string& output, std::size_t begin) {
   const std::string_view written = std::string_view(output).substr(begin);
@@ -68,18 +53,6 @@ void TrimFrom(std::string& output, std::size_t begin) {
   const auto first = static_cast<std::size_t>(trimmed.data() - written.data());
   output.resize(begin + first + trimmed.size());
   output.erase(begin, first);
-}
-
-bool IsListMark(char c) {
-  return c == '-' || c == '*' || c == '#' || c == '+';
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool IsASCIILetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 }  // namespace
@@ -95,7 +68,7 @@ NVLListLevel NewNVLListLevel(int separator, char _type, std::string subtype) {
 // case-insensitive letter class also holds letters outside ASCII.
 PatternMatch ReadListLine(std::string_view line) {
   std::size_t at = 0;
-  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  while (at < line.size() && util::IsBlank(line[at])) ++at;
   const std::string_view blanks = line.substr(0, at);
   std::string_view mark;
   std::string_view marks;
@@ -107,12 +80,12 @@ PatternMatch ReadListLine(std::string_view line) {
   if (at < line.size() && IsListMark(line[at])) {
     run(IsListMark);
     marks = mark = line.substr(at, end - at);
-  } else if (at < line.size() && (IsDigit(line[at]) || IsASCIILetter(line[at]))) {
-    if (IsDigit(line[at])) {
-      run(IsDigit);
+  } else if (at < line.size() && util::IsASCIIAlphanumeric(line[at])) {
+    if (util::IsASCIIDigit(line[at])) {
+      run(util::IsASCIIDigit);
     } else {
-      run(IsASCIILetter);
-      if (end < line.size() && static_cast<unsigned char>(line[end]) >= 0x80) {
+      run(util::IsASCIILetter);
+      if (end < line.size() && !util::IsASCII(line[end])) {
         return Patterns.Match(line, Patterns.RE_LIST_LINE);
       }
     }
@@ -122,7 +95,7 @@ PatternMatch ReadListLine(std::string_view line) {
     } else {
       end = at;
     }
-  } else if (at < line.size() && static_cast<unsigned char>(line[at]) >= 0x80) {
+  } else if (at < line.size() && !util::IsASCII(line[at])) {
     return Patterns.Match(line, Patterns.RE_LIST_LINE);
   }
   PatternMatch read;

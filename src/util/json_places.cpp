@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "util/ascii.hpp"
 #include "util/json_reader.hpp"
 
 namespace zel::util {
@@ -96,8 +97,7 @@ class Scanner {
     return true;
   }
   void SkipSpace() {
-    while (!AtEnd() &&
-           (text_[i_] == ' ' || text_[i_] == '\t' || text_[i_] == '\r' || text_[i_] == '\n')) {
+    while (!AtEnd() && IsBlankOrLineBreak(text_[i_])) {
       Advance();
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "util/ascii.hpp"
 #include "util/lookup.hpp"
 #include "util/patterns.hpp"
 #include "util/text_form.hpp"
@@ -82,11 +83,11 @@ Strings GetStringsFilled(const Value& inputs) {
 }
 
 std::string Trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \r\t\n";
-  const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return "";
-  const std::size_t last = text.find_last_not_of(kBlank);
-  return std::string(text.substr(first, last - first + 1));
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsBlankOrLineBreak(text[first])) ++first;
+  while (last > first && IsBlankOrLineBreak(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
 }
 
 std::string StringVariables(std::string_view text, const Value& variables,
@@ -113,8 +114,8 @@ std::string LowerCase(std::string_view text) {
   std::size_t at = 0;
   while (at < length) {
     // Types, kinds and protocols are mostly ASCII: no table for them.
-    if (const std::uint8_t byte = bytes[at]; byte < 0x80) {
-      lower += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+    if (IsASCII(text[at])) {
+      lower += ToASCIILower(text[at]);
       ++at;
       continue;
     }

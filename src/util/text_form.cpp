@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "util/ascii.hpp"
 #include "util/base64.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::util {
 
@@ -85,42 +87,16 @@ bool WriteFloat(Float value, std::string& out) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendUnicodeEscape(std::string& out, unsigned code) {
+void AppendUnicodeEscape(std::string& out, char32_t code) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there
-// does not start one (overlong forms, surrogates and values past U+10FFFF
-// are invalid).
-std::size_t ValidSequenceLength(std::string_view text, std::size_t i, unsigned& code) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned lead = byte(0);
-  std::size_t length;
-  unsigned min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
 }
 
 void WriteString(std::string_view text, std::string& out) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
+    if (IsASCII(text[i])) {
       switch (c) {
         case '"':
           out += "\\\"";
@@ -158,8 +134,8 @@ void WriteString(std::string_view text, std::string& out) {
       ++i;
       continue;
     }
-    unsigned code = 0;
-    const std::size_t length = ValidSequenceLength(text, i, code);
+    char32_t code = 0;
+    const std::size_t length = WellFormedUTF8Length(text, i, &code);
     if (length == 0) {
       out += "\\ufffd";  // each stray byte stands for one replacement character
       ++i;

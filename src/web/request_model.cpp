@@ -1,10 +1,10 @@
 #include "web/request_model.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
 #include "diag/debug.hpp"
+#include "util/ascii.hpp"
 
 namespace zel::web {
 
@@ -21,9 +21,7 @@ std::map<std::string, std::string> RequestModel::ToJSONItem(std::string_view) co
 
 RequestModel NewRequestModel(std::string_view method, std::string_view host,
                              std::string_view target) {
-  std::string lower(method);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = util::ASCIILowerCase(method);
   diag::DebugPrint(lower + ":" + std::string(host) + std::string(target));
 
   const std::size_t colon = host.find(':');

@@ -2,8 +2,7 @@
 
 #include <re2/re2.h>
 
-#include <cctype>
-
+#include "util/ascii.hpp"
 #include "util/lookup.hpp"
 #include "util/patterns.hpp"
 
@@ -65,8 +64,7 @@ RoutesModel NewRoutesModel(const std::string& pattern, const OptionGroups* optio
   // makes no route, rather than a route that never matches.
   if (!compiled->ok()) return RoutesModel();
   route.Ok = true;
-  route.Method = method;
-  for (char& c : route.Method) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  route.Method = util::ASCIILowerCase(method);
   route.URL = std::move(compiled);
   route.View = view;
   route.Path = path;

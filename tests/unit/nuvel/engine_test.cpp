@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "nuvel/engine.hpp"
 #include "nuvel/inline_modules.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel_test_support.hpp"
@@ -235,6 +236,61 @@ TEST(NuvelEngine, MarksOverlappingALongerMatchConvertTheWholeText) {
       }
       EXPECT_EQ(testing::Inline(text + std::string(c.tail)), expected + std::string(c.html_tail))
           << c.name << ", " << times << " times";
+    }
+  }
+}
+
+// The checker walks the engine through ChooseMatches, the converter through
+// AnalyseInto: converting the matches ChooseMatches reports, in order, gives
+// what Analyse gives, in every mode.
+TEST(NuvelEngine, ChooseMatchesReportsWhatAnalyseConverts) {
+  const std::string_view texts[] = {
+      "# Title\n\ntext **b** *i* __u__ ~~s~~ ``c`` [x] (-) {v} [[#fff]] [[!ex]] \\*x*\n"
+      "- one\n- two [t](https://a.org/x)\n\n> [!note Label] q https://a.org/y a@b.org\n\n"
+      "[|\n|=A|B\n|1|**2**\n|]\n\n'''js\nx < y\n'''\n\n((!image a.png \"alt\"))\n"
+      "<code-sample-block>\n'''sh\nls\n'''\n</code-sample-block>\n[[@int f(a)]]\n",
+      "x **y *z* __w__** [a (b) c](d e) \\**no** ** ** __[[!x__ ]]",
+      "plain text without marks",
+      "",
+  };
+  for (const int mode : {NVL.RAW, NVL.SUBITEM, NVL.SUBITEM | NVL.LINKED}) {
+    for (const std::string_view text : texts) {
+      Conversion chosen_conversion;
+      std::string chosen;
+      std::size_t done = 0;
+      ChooseMatches(Converter().AdmittedBy(mode), text,
+                    [&](const NVLModule& module, const PatternMatch& matches, std::size_t from,
+                        std::size_t to) {
+                      EXPECT_LE(done, from);
+                      EXPECT_LT(from, to);
+                      chosen.append(text.substr(done, from - done));
+                      module.method(Converter(), chosen_conversion, matches, NVL.HTML, "doc.md",
+                                    chosen);
+                      done = to;
+                    });
+      chosen.append(text.substr(done));
+      Conversion conversion;
+      EXPECT_EQ(chosen, Converter().Analyse(conversion, text, NVL.HTML, mode, "doc.md"))
+          << "mode " << mode << ": " << text;
+    }
+  }
+}
+
+// The engine goes on past each chosen match: a module whose pattern
+// matched empty text would be chosen again and again at the same place.
+TEST(NuvelEngine, NoModulePatternMatchesEmptyText) {
+  const std::string_view texts[] = {"", "a", "\n", "\r\n\r\n", " \t", "x\ny", "[(", "** _", "# ="};
+  for (const std::string& key : Converter().keys) {
+    for (const auto& pattern : Converter().modules.at(key).patterns) {
+      for (const std::string_view text : texts) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+          re2::StringPiece match;
+          if (pattern->Match(re2::StringPiece(text.data(), text.size()), at, text.size(),
+                             RE2::ANCHOR_START, &match, 1)) {
+            EXPECT_FALSE(match.empty()) << key << " at " << at << " of \"" << text << "\"";
+          }
+        }
+      }
     }
   }
 }

@@ -1,0 +1,369 @@
+#include "nuvel/engine.hpp"
+
+#include <algorithm>
+#include <boost/container/small_vector.hpp>
+#include <cstring>
+#include <stdexcept>
+
+#include "nuvel/constants.hpp"
+#include "nuvel/nuvel.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
+
+namespace zel::nuvel {
+
+namespace {
+
+// A module's state within one analysis, in places of the analysed text.
+// A search falls due when the chosen match overlaps the module's match; it
+// then runs on the text from the end of that match (`base`). It is run only
+// when its result is needed: when its match could be the next one chosen,
+// or when the next chosen match might overlap it. Until then it is known
+// only that its search may begin at `least` and that the match it reports
+// cannot lie before `bound`.
+struct NVLAnalyseItem {
+  const NVLModule* module = nullptr;
+  bool exists = true;
+  bool due = true;
+  std::size_t base = 0;
+  std::size_t least = 0;
+  std::size_t bound = 0;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  PatternMatch matches;
+  // What its searches read, for the next ones.
+  ReadRuns runs;
+  // The place its first trigger was last sought from, where it was found
+  // and where the lead before it begins.
+  std::size_t looked_from = std::string_view::npos;
+  std::size_t trigger = 0;
+  std::size_t lead_from = 0;
+};
+
+// One text's analysis: the modules that can match in it, each with its
+// search state, and the choice of the next match among them.
+//
+// Its steps are always inlined, as one function: a conversion analyses
+// every paragraph, list item and table cell, most of them short, and calls
+// between the steps cost about 1% of a conversion's instructions.
+class Analysis {
+ public:
+  // Calls chosen for each match chosen in data, in order.
+  template <class Chosen>
+  [[gnu::always_inline]] static void Choose(const ModeModules& modules, std::string_view data,
+                                            Chosen& chosen) {
+    const std::uint32_t possible = Prefilter(modules, data);
+    if (possible != 0) Analysis(modules, data).Run(possible, chosen);
+  }
+
+ private:
+  using Items = boost::container::small_vector<NVLAnalyseItem, 8>;
+
+  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {}
+
+  // Only the modules the text holds a trigger's first byte of can match:
+  // mostly a few. The first bytes are read with a table; in the rest of a
+  // longer text, memchr (many bytes a step) seeks only the trigger bytes of
+  // the modules not yet found possible. None: plain text (a table cell, a
+  // list item without marks), kept as it is.
+  [[gnu::always_inline]] static std::uint32_t Prefilter(const ModeModules& modules,
+                                                        std::string_view data) {
+    std::uint32_t possible = modules.untriggered;
+    const auto modules_of = [&](std::size_t at) {
+      return modules.by_first_byte[static_cast<unsigned char>(data[at])];
+    };
+    const std::size_t head = std::min<std::size_t>(data.size(), 64);
+    std::size_t at = 0;
+    // Four bytes a step: one loop test for four lookups.
+    for (; at + 4 <= head; at += 4) {
+      possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+    }
+    for (; at < head; ++at) possible |= modules_of(at);
+    for (const auto& [byte, bits] : modules.first_bytes) {
+      if (at == data.size() || possible == modules.all) break;
+      if ((bits & ~possible) != 0 &&
+          std::memchr(data.data() + at, byte, data.size() - at) != nullptr) {
+        possible |= bits;
+      }
+    }
+    return possible;
+  }
+
+  template <class Chosen>
+  [[gnu::always_inline]] void Run(std::uint32_t possible, Chosen& chosen) {
+    AdmitModules(possible);
+    // Every match takes some text (no module's pattern matches empty text),
+    // so the choice goes on past each.
+    while (NVLAnalyseItem* selected = SelectNext()) {
+      if (selected->module->reads_groups) {
+        Patterns.ReadGroups(selected->matches, selected->module->group_reader);
+      }
+      chosen(*selected->module, selected->matches, selected->from, selected->to);
+      Consumed(selected->to);
+    }
+  }
+
+  // The search state of each possible module (bit i: modules_.modules[i])
+  // that the text holds a trigger of, kept without a heap allocation.
+  [[gnu::always_inline]] void AdmitModules(std::uint32_t possible) {
+    const std::vector<const NVLModule*>& modules = modules_.modules;
+    for (std::size_t i = 0, count = modules.size(); i < count; ++i) {
+      if ((possible >> i & 1) == 0) continue;
+      NVLAnalyseItem item{modules[i]};
+      DueAt(item, 0);
+      if (item.exists) items_.push_back(std::move(item));
+    }
+  }
+
+  // The search that falls due at place at.
+  [[gnu::always_inline]] void DueAt(NVLAnalyseItem& item, std::size_t at) const {
+    item.due = true;
+    item.base = at;
+    // From any place up to the first trigger found last, that trigger is
+    // still the first, and the lead before it reaches as far back, but not
+    // past the place: a lead of unbounded length (the letters before "@")
+    // is not read again after each match that ends inside it.
+    if (item.looked_from > at || at > item.trigger) {
+      std::size_t trigger = 0;
+      const std::size_t start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);
+      if (start == std::string_view::npos) {
+        item.exists = false;
+        return;
+      }
+      item.looked_from = at;
+      item.trigger = at + trigger;
+      item.lead_from = at + start;
+    }
+    item.least = std::max(at, item.lead_from);
+    // After a character of one byte, the match is reported at its mark,
+    // the trigger; after a longer one, from the character on, which is
+    // where the search begins.
+    const bool at_trigger = item.module->reports_at_trigger &&
+                            (item.trigger == at || util::IsASCII(data_[item.trigger - 1]));
+    item.bound = at_trigger ? item.trigger : item.least;
+  }
+
+  // The due search of item, run on its text up to end.
+  PatternMatch SearchBefore(const NVLAnalyseItem& item, std::size_t end) const {
+    return item.module->pattern_method(data_.substr(item.base, end - item.base),
+                                       item.module->patterns, item.least - item.base,
+                                       SearchScope());
+  }
+
+  // The due search of item, which may stop looking at limit: a match that
+  // starts there or later would not be chosen next. Finding none before
+  // it, the search stays due and is known not to report a match before
+  // where it stopped.
+  void Search(NVLAnalyseItem& item, std::size_t limit) const {
+    SearchScope scope;
+    scope.runs = &item.runs;
+    if (limit < data_.size()) scope.limit = limit - item.base;
+    item.matches = item.module->pattern_method(data_.substr(item.base), item.module->patterns,
+                                               item.least - item.base, scope);
+    if (item.matches.later) {
+      item.least = std::max(item.least, item.base + item.matches.Span[0]);
+      item.bound = std::max(item.bound, item.least);
+      return;
+    }
+    item.exists = item.matches.Ok;
+    item.due = false;
+    item.from = item.base + item.matches.Span[0];
+    item.to = item.base + item.matches.Span[1];
+  }
+
+  // Whether the due search of item finds a match that starts before at,
+  // told by whether its text up to at holds a whole match: the search for
+  // any match stops at the first place one ends, mostly a few bytes on.
+  // False when that does not tell.
+  bool EndsBefore(const NVLAnalyseItem& item, std::size_t at) const {
+    if (!item.module->bounded_search) return false;
+    const std::string_view before = data_.substr(item.base, at - item.base);
+    std::size_t start = 0;
+    std::size_t end = 0;
+    const Found known =
+        item.module->matcher == nullptr
+            ? Found::kUnknown
+            : item.module->matcher(before, item.least - item.base, SearchScope(), start, end);
+    if (known != Found::kUnknown) return known == Found::kMatch;
+    // The leftmost match starts no later than that one, and is reported at
+    // most one character later, which is still inside that one.
+    return item.module->patterns.front()->Match(re2::StringPiece(before.data(), before.size()),
+                                                item.least - item.base, before.size(),
+                                                RE2::UNANCHORED, nullptr, 0);
+  }
+
+  // The chosen match ended at at, past where the due search of item may
+  // report its match. The rules search again from at when that match
+  // starts before at, and keep it otherwise; what the search from at finds
+  // is the same but for a match at at itself that its different start lets
+  // in, so the search from at takes the place of the due one wherever that
+  // start lets in nothing: no text is searched twice.
+  [[gnu::always_inline]] void Settle(NVLAnalyseItem& item, std::size_t at) const {
+    const std::size_t base = item.base;
+    const std::size_t least = item.least;
+    DueAt(item, at);
+    // No match of the search from at starts at at: none is let in.
+    if (!item.exists || item.least > at) return;
+    switch (item.module->context) {
+      case NVLModule::Context::kNone:
+        return;
+      case NVLModule::Context::kLineStart:
+        // at starts a line in both texts.
+        if (data_[at - 1] == '\n') return;
+        break;
+      case NVLModule::Context::kBackslash: {
+        // A mark at at: the start of the text lets it in, the backslash
+        // before it keeps it out.
+        if (data_[at - 1] != '\\') return;
+        // A match that starts before at, and which a match at at would
+        // have to overlap, ends within the marks at at: searched up to
+        // them. Without one, the due search finds what a search from the
+        // backslash finds, where no mark at at is let in.
+        const std::size_t end = util::NextCharacterStart(data_, std::min(data_.size(), at + 3));
+        item.base = base;
+        item.least = least;
+        const PatternMatch before = SearchBefore(item, end);
+        DueAt(item, before.Ok && item.base + before.Span[0] < at ? at : at - 1);
+        return;
+      }
+      case NVLModule::Context::kOther:
+        break;
+    }
+    // Told only by the due search itself, which need not look past at: a
+    // match reported there or later is kept, found when it is needed.
+    item.base = base;
+    item.least = least;
+    if (EndsBefore(item, at)) {
+      DueAt(item, at);
+      return;
+    }
+    Search(item, at);
+    if (!item.due && item.exists && item.from < at) DueAt(item, at);
+  }
+
+  // The next match, or null when none is left. A due search runs only when
+  // its match could win, the one whose match may lie earliest first.
+  [[gnu::always_inline]] NVLAnalyseItem* SelectNext() {
+    const std::size_t size = data_.size();
+    NVLAnalyseItem* selected = nullptr;
+    // Whether a match of item at at would win over the one selected: the
+    // earliest match wins, at the same place the one listed first.
+    const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
+      return selected == nullptr
+                 ? at < size
+                 : at < selected->from || (at == selected->from && &item < selected);
+    };
+    for (NVLAnalyseItem& item : items_) {
+      if (item.exists && !item.due && wins(item, item.from)) selected = &item;
+    }
+    while (true) {
+      NVLAnalyseItem* next = nullptr;
+      for (NVLAnalyseItem& item : items_) {
+        if (!item.exists || !item.due || !wins(item, item.bound)) continue;
+        if (next == nullptr || item.bound < next->bound) next = &item;
+      }
+      if (next == nullptr) return selected;
+      // It is wanted only if it comes before every other: the chosen match
+      // so far and the places of the other due matches.
+      std::size_t limit = selected == nullptr ? size : selected->from;
+      const NVLAnalyseItem* first = selected;
+      for (const NVLAnalyseItem& item : items_) {
+        if (&item == next || !item.exists || !item.due) continue;
+        if (item.bound < limit || (item.bound == limit && (first == nullptr || &item < first))) {
+          limit = item.bound;
+          first = &item;
+        }
+      }
+      // At the same place the one listed first wins.
+      Search(*next, first != nullptr && next < first ? limit + 1 : limit);
+      if (next->due) continue;
+      if (next->exists && wins(*next, next->from)) selected = next;
+    }
+  }
+
+  // The text up to done was taken: the modules whose match lay in it
+  // search again from there.
+  [[gnu::always_inline]] void Consumed(std::size_t done) {
+    for (NVLAnalyseItem& item : items_) {
+      if (!item.exists) continue;
+      if (!item.due) {
+        if (item.from < done) DueAt(item, done);
+      } else if (item.bound < done) {
+        Settle(item, done);
+      }
+    }
+  }
+
+  const ModeModules& modules_;
+  const std::string_view data_;
+  Items items_;
+};
+
+}  // namespace
+
+ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
+  // modes_[4] stays empty: a mode with other bits admits no module.
+  for (int mode = 0; mode < 4; ++mode) {
+    ModeModules& admitted = modes_[static_cast<std::size_t>(mode)];
+    for (const NVLModule* module : ordered) {
+      if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
+      if (admitted.modules.size() == 32) throw std::length_error("too many modules for a mode");
+      const std::uint32_t bit = std::uint32_t{1} << admitted.modules.size();
+      admitted.modules.push_back(module);
+      admitted.all |= bit;
+      if (module->triggers.empty()) admitted.untriggered |= bit;
+      for (const std::string& trigger : module->triggers) {
+        admitted.by_first_byte[static_cast<unsigned char>(trigger.front())] |= bit;
+      }
+    }
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      if (admitted.by_first_byte[byte] != 0) {
+        admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
+      }
+    }
+  }
+}
+
+void ChooseMatches(const ModeModules& modules, std::string_view data, ChosenMatch chosen) {
+  Analysis::Choose(modules, data, chosen);
+}
+
+// The converter's analyses run here, with the engine, which is compiled into
+// them instead of being called through a ChosenMatch for each match.
+
+std::string Nuvel::Analyse(Conversion& conversion, std::string_view data, int language, int mode,
+                           std::string_view path) const {
+  std::string output;
+  AnalyseInto(conversion, data, language, mode, path, output);
+  return output;
+}
+
+void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int language, int mode,
+                        std::string_view path, std::string& output) const {
+  // Block conversions nest only through includes, which bound themselves.
+  const int inline_level = mode == NVL.RAW ? 0 : 1;
+  if (conversion.inline_depth + inline_level > kMaxInlineNesting) {
+    output.append(data);
+    return;
+  }
+  struct DepthGuard {
+    int& depth;
+    int level;
+    ~DepthGuard() { depth -= level; }
+  } guard{conversion.inline_depth += inline_level, inline_level};
+  if (conversion.analyser != nullptr) {
+    conversion.analyser(*this, conversion, data, language, mode, path, output);
+    return;
+  }
+  std::size_t done = 0;
+  const auto convert = [&](const NVLModule& module, const PatternMatch& matches, std::size_t from,
+                           std::size_t to) {
+    output.append(data.substr(done, from - done));
+    module.method(*this, conversion, matches, language, path, output);
+    done = to;
+  };
+  Analysis::Choose(AdmittedBy(mode), data, convert);
+  output.append(data.substr(done));
+}
+
+}  // namespace zel::nuvel
