@@ -90,8 +90,8 @@ util::Strings GetClasses(const util::Value& classes) {
   const re2::StringPiece subject(*text);
   std::size_t start = 0;
   re2::StringPiece blanks;
-  while (
-      util::Patterns.RE_SPACES.Match(subject, start, subject.size(), RE2::UNANCHORED, &blanks, 1)) {
+  while (util::Patterns.RE_SPACES->Match(subject, start, subject.size(), RE2::UNANCHORED, &blanks,
+                                         1)) {
     const auto blanks_start = static_cast<std::size_t>(blanks.data() - subject.data());
     pieces.push_back(text->substr(start, blanks_start - start));
     start = blanks_start + blanks.size();

@@ -264,19 +264,6 @@ class Walker {
     findings_.push_back({layer.source, layer.SourceOffset(at), std::move(message)});
   }
 
-  const RE2& Closer(std::string_view fence) {
-    auto found = closers_.find(fence);
-    if (found == closers_.end()) {
-      RE2::Options options;
-      options.set_log_errors(false);
-      found = closers_
-                  .emplace(std::string(fence),
-                           std::make_unique<const RE2>("(?m)^\\s*" + std::string(fence), options))
-                  .first;
-    }
-    return *found->second;
-  }
-
   // As Nuvel::Process: the options block left out, each block converted,
   // the rest copied.
   void Process(const Source& source, std::string_view path) {
@@ -297,7 +284,7 @@ class Walker {
       blocks = true;
       const std::size_t opener = document.Offset(remainder) + mark.Span[0];
       const std::string_view fence = mark.Groups[1];
-      const RE2& closer = fence.empty() ? Patterns.RE_BLOCK_MARK : Closer(fence);
+      const RE2& closer = nuvel_.BlockCloser(fence);
       remainder.remove_prefix(mark.Span[1]);
       const PatternMatch close = Patterns.Match(remainder, closer);
       if (!close.Ok) {
@@ -358,7 +345,7 @@ class Walker {
     // block, among the lines copied as they are.
     const PatternMatch next = Patterns.Match(after, Patterns.RE_BLOCK_MARK);
     const std::string_view outside = next.Ok ? after.substr(0, next.Span[0]) : after;
-    const PatternMatch stray = Patterns.Match(outside, Closer(fence));
+    const PatternMatch stray = Patterns.Match(outside, nuvel_.BlockCloser(fence));
     if (!stray.Ok) return;
     const std::size_t stray_at = document.Offset(outside) + stray.Span[1] - fence.size();
     Warn(document, fence_at,
@@ -764,7 +751,6 @@ class Walker {
   std::map<const NVLModule*, std::string_view> keys_;
   // Texts made while reading, kept while their views are in use.
   std::deque<std::string> owned_;
-  std::map<std::string, std::unique_ptr<const RE2>, std::less<>> closers_;
   // As Conversion: the files being included, page first, with their
   // names; the includes that read a file, and their bytes; the nesting.
   util::Strings chain_;

@@ -20,14 +20,6 @@ std::vector<std::string> Triggers(std::vector<std::string> triggers) {
   return triggers;
 }
 
-std::unique_ptr<const RE2> Compile(std::string_view text) {
-  RE2::Options options;
-  options.set_log_errors(false);
-  auto pattern = std::make_unique<const RE2>(re2::StringPiece(text.data(), text.size()), options);
-  util::CheckPattern(*pattern);
-  return pattern;
-}
-
 }  // namespace
 
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,
@@ -98,7 +90,7 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, std::string_view pattern,
   NVLModule module;
   module.mode = mode;
   module.method = std::move(method);
-  module.patterns.push_back(Compile(pattern));
+  module.patterns.emplace_back(std::string(pattern));
   module.pattern_method = DefaultPatternMethod;
   module.triggers = Triggers(std::move(triggers));
   return module;
@@ -109,7 +101,7 @@ NVLModule NewNVLModule(ModuleMethod method, int mode, const NVLModulePattern& pa
   NVLModule module;
   module.mode = mode;
   module.method = std::move(method);
-  for (const std::string& text : pattern.patterns) module.patterns.push_back(Compile(text));
+  for (const std::string& text : pattern.patterns) module.patterns.emplace_back(text);
   module.pattern_method = pattern.method;
   module.triggers = Triggers(std::move(triggers));
   return module;

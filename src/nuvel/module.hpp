@@ -26,7 +26,20 @@ namespace zel::nuvel {
 class Nuvel;
 class Conversion;
 
-using CompiledPatterns = std::vector<std::unique_ptr<const RE2>>;
+// One of a module's patterns, compiled when the module first searches:
+// used as a pointer to its RE2.
+class ModulePattern {
+ public:
+  explicit ModulePattern(std::string text)
+      : pattern_(std::make_unique<const util::LazyPattern>(std::move(text))) {}
+  const RE2& operator*() const { return pattern_->get(); }
+  const RE2* operator->() const { return &pattern_->get(); }
+
+ private:
+  std::unique_ptr<const util::LazyPattern> pattern_;
+};
+
+using CompiledPatterns = std::vector<ModulePattern>;
 
 // Finds the module's next match in data; Span is relative to data. No
 // match, nor any other occurrence of a match's text, starts before `from`,

@@ -78,12 +78,9 @@ Nuvel NewNuvel() {
         &nuvel.modules.emplace(std::move(row.key), std::move(row.module)).first->second);
   }
   nuvel.selection_ = ModuleSelection(ordered);
-  RE2::Options options;
-  options.set_log_errors(false);
   for (const std::string& fence : Fences()) {
-    auto closer = std::make_unique<const RE2>("(?m)^\\s*" + fence, options);
-    util::CheckPattern(*closer);
-    nuvel.fence_closers_.emplace(fence, std::move(closer));
+    nuvel.fence_closers_.emplace(fence,
+                                 std::make_unique<const util::LazyPattern>("(?m)^\\s*" + fence));
   }
   return nuvel;
 }
@@ -131,8 +128,7 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
     if (!mark.Ok) break;
     result.html.append(remainder.substr(0, mark.Span[0]));
     const std::string_view fence = mark.Groups[1];
-    const RE2& closer =
-        fence.empty() ? Patterns.RE_BLOCK_MARK : *fence_closers_.find(fence)->second;
+    const RE2& closer = BlockCloser(fence);
     remainder.remove_prefix(mark.Span[1]);
     const PatternMatch close =
         Patterns.Match(remainder, closer, fence.empty() ? 0 : CloserSearchStart(remainder, fence));
@@ -145,6 +141,11 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
   }
   result.html.append(remainder);
   return result;
+}
+
+const RE2& Nuvel::BlockCloser(std::string_view fence) const {
+  if (fence.empty()) return Patterns.RE_BLOCK_MARK;
+  return **fence_closers_.find(fence)->second;
 }
 
 std::string Nuvel::build(Conversion& conversion, std::string_view data, int language,

@@ -61,6 +61,9 @@ class Nuvel {
   // The content of one block, converted and wrapped in the outer element.
   std::string build(Conversion& conversion, std::string_view data, int language,
                     std::string_view path) const;
+  // What ends a block opened with fence, the opener's fence group: its
+  // closing fence, or for a block without one ("") the next block mark.
+  const RE2& BlockCloser(std::string_view fence) const;
   void BuildInto(Conversion& conversion, std::string_view data, int language, std::string_view path,
                  std::string& output) const;
   // data converted by the modules that mode admits: NVL.RAW admits all,
@@ -132,7 +135,7 @@ class Nuvel {
 
   ModuleSelection selection_;
   // The closing pattern of every fence a block opener can have.
-  std::map<std::string, std::unique_ptr<const RE2>, std::less<>> fence_closers_;
+  std::map<std::string, std::unique_ptr<const util::LazyPattern>, std::less<>> fence_closers_;
 };
 
 // The converter with its whole module table.

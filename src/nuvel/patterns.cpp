@@ -140,36 +140,7 @@ PatternsModel::PatternsModel()
       RE_PROTOCOL("(?i)^([a-z0-9_\\-]+)\\:", PatternOptions()),
       RE_TRACE_STACK(
           "[\\n\\r](([^\\.\\(\\s]+|\\..)+)\\([^\\n\\r]+[\\r\\n]+\\s+([^\\:\\s]+)\\:([0-9]+)",
-          PatternOptions()) {
-  for (const RE2* pattern : {&RE_BLOCK_HTML,
-                             &RE_BLOCK_MARK,
-                             &RE_NEW_LINES,
-                             &RE_NEW_LINE,
-                             &RE_STARTED_WHITE_SPACES,
-                             &RE_LINES,
-                             &RE_LIST_LINE,
-                             &RE_TABLE_LINE,
-                             &RE_TABLE_ITEM,
-                             &RE_OPTIONS,
-                             &RE_OPTION,
-                             &RE_EXTENSION,
-                             &RE_CHARACTERS_NO_ID,
-                             &RE_PHONE_NUMBER,
-                             &RE_EMAIL_ADDRESS,
-                             &RE_CLASS_ATTRIBUTE,
-                             &RE_WHITE_SPACES,
-                             &RE_LINE_MARKS,
-                             &RE_INTEGER,
-                             &RE_CODE_DOC,
-                             &RE_CODE_DOC_ARGUMENTS,
-                             &RE_CODE_DOC_SUBARGUMENTS,
-                             &RE_START_WITH_WHITE_SPACES,
-                             &RE_DOMAIN,
-                             &RE_PROTOCOL,
-                             &RE_TRACE_STACK}) {
-    util::CheckPattern(*pattern);
-  }
-}
+          PatternOptions()) {}
 
 PatternMatch PatternsModel::GetMatches(std::string_view text, std::vector<std::string_view>* groups,
                                        std::size_t from) const {

@@ -10,8 +10,8 @@
 // matched text first occurs in the searched text, which is earlier than the
 // match itself when the same text also stands before it.
 //
-// `Patterns` is built before main and only read afterwards; compiled RE2
-// patterns are safe to use from many threads at once.
+// `Patterns` is built before main and only read afterwards; each pattern
+// is compiled when first used (util::LazyPattern), safe from many threads.
 #pragma once
 
 #include <re2/re2.h>
@@ -25,6 +25,7 @@
 
 #include "nuvel/group_readers.hpp"
 #include "nuvel/matchers.hpp"
+#include "util/lazy_pattern.hpp"
 #include "util/value.hpp"
 
 namespace zel::nuvel {
@@ -104,32 +105,32 @@ class PatternsModel {
     return Replace(text, pattern, std::string_view(new_value));
   }
 
-  const RE2 RE_BLOCK_HTML;
-  const RE2 RE_BLOCK_MARK;
-  const RE2 RE_NEW_LINES;
-  const RE2 RE_NEW_LINE;
-  const RE2 RE_STARTED_WHITE_SPACES;
-  const RE2 RE_LINES;
-  const RE2 RE_LIST_LINE;
-  const RE2 RE_TABLE_LINE;
-  const RE2 RE_TABLE_ITEM;
-  const RE2 RE_OPTIONS;
-  const RE2 RE_OPTION;
-  const RE2 RE_EXTENSION;
-  const RE2 RE_CHARACTERS_NO_ID;
-  const RE2 RE_PHONE_NUMBER;
-  const RE2 RE_EMAIL_ADDRESS;
-  const RE2 RE_CLASS_ATTRIBUTE;
-  const RE2 RE_WHITE_SPACES;
-  const RE2 RE_LINE_MARKS;
-  const RE2 RE_INTEGER;
-  const RE2 RE_CODE_DOC;
-  const RE2 RE_CODE_DOC_ARGUMENTS;
-  const RE2 RE_CODE_DOC_SUBARGUMENTS;
-  const RE2 RE_START_WITH_WHITE_SPACES;
-  const RE2 RE_DOMAIN;
-  const RE2 RE_PROTOCOL;
-  const RE2 RE_TRACE_STACK;
+  const util::LazyPattern RE_BLOCK_HTML;
+  const util::LazyPattern RE_BLOCK_MARK;
+  const util::LazyPattern RE_NEW_LINES;
+  const util::LazyPattern RE_NEW_LINE;
+  const util::LazyPattern RE_STARTED_WHITE_SPACES;
+  const util::LazyPattern RE_LINES;
+  const util::LazyPattern RE_LIST_LINE;
+  const util::LazyPattern RE_TABLE_LINE;
+  const util::LazyPattern RE_TABLE_ITEM;
+  const util::LazyPattern RE_OPTIONS;
+  const util::LazyPattern RE_OPTION;
+  const util::LazyPattern RE_EXTENSION;
+  const util::LazyPattern RE_CHARACTERS_NO_ID;
+  const util::LazyPattern RE_PHONE_NUMBER;
+  const util::LazyPattern RE_EMAIL_ADDRESS;
+  const util::LazyPattern RE_CLASS_ATTRIBUTE;
+  const util::LazyPattern RE_WHITE_SPACES;
+  const util::LazyPattern RE_LINE_MARKS;
+  const util::LazyPattern RE_INTEGER;
+  const util::LazyPattern RE_CODE_DOC;
+  const util::LazyPattern RE_CODE_DOC_ARGUMENTS;
+  const util::LazyPattern RE_CODE_DOC_SUBARGUMENTS;
+  const util::LazyPattern RE_START_WITH_WHITE_SPACES;
+  const util::LazyPattern RE_DOMAIN;
+  const util::LazyPattern RE_PROTOCOL;
+  const util::LazyPattern RE_TRACE_STACK;
 };
 
 extern const PatternsModel Patterns;

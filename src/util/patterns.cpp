@@ -86,14 +86,7 @@ PatternsModel::PatternsModel()
           "(?i)\\{([a-z0-9_]+)\\}|\\{\\{((?:[a-z0-9_]+|\\{[a-z0-9_]+\\})+)\\}\\}",
           PatternOptions()),
       RE_ATTRIBUTE_BAD_SET_CHARACTERS("(?i)[^a-z0-9]+", PatternOptions()),
-      RE_SPACES(" +", PatternOptions()) {
-  for (const RE2* pattern :
-       {&RE_PARENT_PATH, &RE_SLASH, &RE_KEY, &RE_PASCAL_KEY, &RE_STRING_VARIABLES, &RE_ROUTE,
-        &RE_ROUTES_FORMAT, &RE_TRACE_STACK, &RE_EXTENSION, &RE_VIEWS_STRING_VARIABLES,
-        &RE_ATTRIBUTE_BAD_SET_CHARACTERS, &RE_SPACES}) {
-    CheckPattern(*pattern);
-  }
-}
+      RE_SPACES(" +", PatternOptions()) {}
 
 PatternMatch PatternsModel::GetMatches(std::string_view text,
                                        const std::vector<std::string_view>* groups) const {

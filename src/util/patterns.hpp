@@ -3,8 +3,8 @@
 //   PatternMatch m = Patterns.Match("abc", Patterns.RE_KEY);      // m.Ok, m.Groups, m.Span
 //   std::string s = Patterns.Replace("a1b22c", some_pattern, "#");
 //
-// `Patterns` is built once before main and only read afterwards; RE2
-// patterns are safe to use from many threads at once. Here `Span` holds the
+// `Patterns` is built once before main and only read afterwards; each
+// pattern is compiled when first used (LazyPattern), safe from many threads. Here `Span` holds the
 // start of a match and its length.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/lazy_pattern.hpp"
 #include "util/value.hpp"
 
 namespace zel::util {
@@ -49,18 +50,18 @@ class PatternsModel {
   // inserted text is copied once.
   std::string ReplaceAppending(std::string_view text, const RE2& pattern, const Appender& to) const;
 
-  const RE2 RE_PARENT_PATH;
-  const RE2 RE_SLASH;
-  const RE2 RE_KEY;
-  const RE2 RE_PASCAL_KEY;
-  const RE2 RE_STRING_VARIABLES;
-  const RE2 RE_ROUTE;
-  const RE2 RE_ROUTES_FORMAT;
-  const RE2 RE_TRACE_STACK;
-  const RE2 RE_EXTENSION;
-  const RE2 RE_VIEWS_STRING_VARIABLES;
-  const RE2 RE_ATTRIBUTE_BAD_SET_CHARACTERS;
-  const RE2 RE_SPACES;
+  const LazyPattern RE_PARENT_PATH;
+  const LazyPattern RE_SLASH;
+  const LazyPattern RE_KEY;
+  const LazyPattern RE_PASCAL_KEY;
+  const LazyPattern RE_STRING_VARIABLES;
+  const LazyPattern RE_ROUTE;
+  const LazyPattern RE_ROUTES_FORMAT;
+  const LazyPattern RE_TRACE_STACK;
+  const LazyPattern RE_EXTENSION;
+  const LazyPattern RE_VIEWS_STRING_VARIABLES;
+  const LazyPattern RE_ATTRIBUTE_BAD_SET_CHARACTERS;
+  const LazyPattern RE_SPACES;
 };
 
 extern const PatternsModel Patterns;

@@ -297,8 +297,8 @@ TEST(NuvelEngine, NoModulePatternMatchesEmptyText) {
 
 TEST(NuvelEngine, PairedTagPatternMethod) {
   CompiledPatterns patterns;
-  patterns.push_back(std::make_unique<const RE2>("(?i)<code\\-sample\\-block([^>]*)>"));
-  patterns.push_back(std::make_unique<const RE2>("(?i)<\\/code\\-sample\\-block>"));
+  patterns.emplace_back("(?i)<code\\-sample\\-block([^>]*)>");
+  patterns.emplace_back("(?i)<\\/code\\-sample\\-block>");
   const std::string_view data =
       "x <CODE-SAMPLE-BLOCK class=\"a\">in</code-sample-block> y </code-sample-block>";
   const PatternMatch match = PairedTagPatternMethod(data, patterns);

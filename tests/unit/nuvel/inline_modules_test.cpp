@@ -52,8 +52,7 @@ TEST(NuvelInline, BoldAndItalicKeepThePrecedingCharacter) {
   for (const Case& c : cases) EXPECT_EQ(Inline(c.text), c.html) << c.text;
 
   CompiledPatterns patterns;
-  patterns.push_back(
-      std::make_unique<const RE2>("(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}"));
+  patterns.emplace_back("(^|[^\\\\])\\*{2}((?:[^\\*]+|[\\n\\r]+|\\*[^\\*])+\\*?)\\*{2}");
   PatternMatch match = BoldOrItalicModelMethod("xé**b**", patterns);
   ASSERT_TRUE(match.Ok);
   Patterns.ReadGroups(match);

@@ -76,8 +76,8 @@ TEST(NuvelPatterns, FindSpanGivesFindsSpan) {
   const std::string_view texts[] = {"a|b\n|b\n", "|x|y", "x", "", "|\"a|\n|a", "\n\n|a|\n|a|"};
   for (const std::string_view text : texts) {
     for (const auto& [pattern, matcher] :
-         {std::pair<const RE2*, Matcher>{&Patterns.RE_TABLE_LINE, FindTableLine},
-          std::pair<const RE2*, Matcher>{&Patterns.RE_TABLE_ITEM, FindTableItem}}) {
+         {std::pair<const RE2*, Matcher>{&*Patterns.RE_TABLE_LINE, FindTableLine},
+          std::pair<const RE2*, Matcher>{&*Patterns.RE_TABLE_ITEM, FindTableItem}}) {
       const PatternMatch found = Patterns.Find(text, *pattern);
       for (const Matcher m : {matcher, unknown, static_cast<Matcher>(nullptr)}) {
         Span span{};
