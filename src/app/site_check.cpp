@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "app/zel.hpp"
+#include "config/file_system.hpp"
 #include "config/i18n_manager.hpp"
 #include "config/json_loader.hpp"
 #include "config/settings_manager.hpp"
@@ -315,10 +314,7 @@ class Checker {
   const JSONPlaces& Places(const std::string& file) {
     auto found = places_.find(file);
     if (found == places_.end()) {
-      std::ifstream input(file, std::ios::binary);
-      std::ostringstream text;
-      text << input.rdbuf();
-      found = places_.emplace(file, JSONPlaces(text.str())).first;
+      found = places_.emplace(file, JSONPlaces(config::ReadWholeFile(file).value_or(""))).first;
     }
     return found->second;
   }

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
-#include <sstream>
 #include <utility>
+#include <vector>
 
 #include "config/file_system.hpp"
+#include "util/ascii.hpp"
 #include "util/patterns.hpp"
 
 namespace zel::config {
@@ -133,18 +134,31 @@ void MimeTypes::ReadRegisterWhenDue() {
 
 MimeTable ParseMimeTypes(std::string_view text) {
   MimeTable table;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (const auto comment = line.find('#'); comment != std::string::npos) line.erase(comment);
-    std::istringstream fields(line);
-    std::string type;
-    if (!(fields >> type)) continue;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    line = line.substr(0, std::min(line.find('#'), line.size()));
+    // Fields are separated by runs of white space.
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at < line.size();) {
+      if (util::IsASCIISpace(line[at])) {
+        ++at;
+        continue;
+      }
+      std::size_t stop = at;
+      while (stop < line.size() && !util::IsASCIISpace(line[stop])) ++stop;
+      fields.push_back(line.substr(at, stop - at));
+      at = stop;
+    }
+    if (fields.empty()) continue;
+    std::string type(fields.front());
     if (type.starts_with("text/") && type.find(';') == std::string::npos) {
       type += "; charset=utf-8";
     }
-    std::string extension;
-    while (fields >> extension) table.insert_or_assign("." + extension, type);
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+      table.insert_or_assign("." + std::string(fields[i]), type);
+    }
   }
   return table;
 }

@@ -97,8 +97,12 @@ std::string DebugFormatFloat(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%+.6e", value);
-  std::string text(buffer);
+  buffer[0] = '+';
+  const std::to_chars_result written =
+      std::to_chars(buffer + 1, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
+  // A negative number brings its own sign.
+  std::string text =
+      std::signbit(value) ? std::string(buffer + 1, written.ptr) : std::string(buffer, written.ptr);
   // The exponent always has three digits: "e+00" becomes "e+000".
   const std::size_t e = text.find('e');
   const std::size_t digits = text.size() - (e + 2);

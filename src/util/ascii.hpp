@@ -33,6 +33,10 @@ constexpr bool IsASCIILower(char c) {
   return c >= 'a' && c <= 'z';
 }
 
+constexpr bool IsASCIIHexDigit(char c) {
+  return IsASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 constexpr bool IsASCIILetter(char c) {
   return IsASCIIUpper(c) || IsASCIILower(c);
 }
@@ -51,6 +55,12 @@ constexpr bool IsLineBreak(char c) {
   return c == '\r' || c == '\n';
 }
 
+// What the C library calls white space: a blank, a line break, "\v" or
+// "\f".
+constexpr bool IsASCIISpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // A blank or a line break: the white space that trimming and JSON skip.
 constexpr bool IsBlankOrLineBreak(char c) {
   return c == ' ' || c == '\r' || c == '\t' || c == '\n';
@@ -58,6 +68,10 @@ constexpr bool IsBlankOrLineBreak(char c) {
 
 constexpr char ToASCIILower(char c) {
   return IsASCIIUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char ToASCIIUpper(char c) {
+  return IsASCIILower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // text with its ASCII upper-case letters in lower case; every other byte

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "config/file_system.hpp"
+#include "util/ascii.hpp"
 #include "util/long_work.hpp"
 
 namespace zel::web {
@@ -126,8 +127,7 @@ std::string CanonicalHeaderName(std::string_view name) {
   std::string canonical(name);
   bool upper = true;
   for (char& c : canonical) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                : std::tolower(static_cast<unsigned char>(c)));
+    c = upper ? util::ToASCIIUpper(c) : util::ToASCIILower(c);
     upper = c == '-';
   }
   return canonical;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "util/ascii.hpp"
 #include "util/long_work.hpp"
 
 namespace zel::web {
@@ -88,16 +89,10 @@ bool MatchesAnyTag(std::string_view list, const std::string& tag) {
   return false;
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 bool Compressible(std::string_view content_type) {
   // Most answers are text: settled without a copy in lower case.
   if (content_type.starts_with("text/")) return true;
-  const std::string type = LowerCase(content_type);
+  const std::string type = util::ASCIILowerCase(content_type);
   return type.starts_with("text/") || type.starts_with("application/javascript") ||
          type.starts_with("application/json") || type.starts_with("application/xml") ||
          type.starts_with("image/svg+xml") || type.find("+xml") != std::string::npos ||
@@ -109,7 +104,7 @@ bool AcceptsGzip(std::string_view accept) {
   std::size_t start = 0;
   while (start <= accept.size()) {
     const std::size_t comma = accept.find(',', start);
-    const std::string item = LowerCase(TrimBlanks(accept.substr(start, comma - start)));
+    const std::string item = util::ASCIILowerCase(TrimBlanks(accept.substr(start, comma - start)));
     const std::size_t semicolon = item.find(';');
     const std::string_view coding = TrimBlanks(std::string_view(item).substr(0, semicolon));
     if (coding == "gzip" || coding == "*") {

@@ -16,13 +16,13 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
-#include <cctype>
 #include <cerrno>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "diag/debug.hpp"
+#include "util/ascii.hpp"
 #include "util/long_work.hpp"
 
 namespace zel::web {
@@ -95,7 +95,7 @@ bool ValidHost(std::string_view host) {
     if (close == std::string_view::npos || close == 1) return false;
     const std::string_view literal = host.substr(1, close - 1);
     const bool address = std::all_of(literal.begin(), literal.end(), [](char c) {
-      return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+      return util::IsASCIIHexDigit(c) || c == ':' || c == '.';
     });
     if (!address) return false;
     const std::string_view rest = host.substr(close + 1);
@@ -111,8 +111,8 @@ bool ValidHost(std::string_view host) {
     for (std::size_t i = 0; i < host.size(); ++i) {
       const char c = host[i];
       if (c == '%') {
-        if (i + 2 >= host.size() || !std::isxdigit(static_cast<unsigned char>(host[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(host[i + 2]))) {
+        if (i + 2 >= host.size() || !util::IsASCIIHexDigit(host[i + 1]) ||
+            !util::IsASCIIHexDigit(host[i + 2])) {
           return false;
         }
         i += 2;
