@@ -94,7 +94,7 @@ class Nginx {
         pid_ = -1;
         return false;
       }
-      if (Site::RequestAt(port, "/", kHost).status != 0) return true;
+      if (RequestAt(port, "/", kHost).status != 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -128,7 +128,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
 
   Site one;
   Site two;
-  const int ports[2] = {Site::FreePort(), Site::FreePort()};
+  const int ports[2] = {FreeLoopbackPort(), FreeLoopbackPort()};
   Site* instances[2] = {&one, &two};
   for (int i = 0; i < 2; ++i) {
     instances[i]->Write("Zel.srv.settings.json",
@@ -139,7 +139,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
   }
 
   // The example, its addresses replaced by the ones of this test.
-  const int proxy_port = Site::FreePort();
+  const int proxy_port = FreeLoopbackPort();
   std::string configuration =
       ReadFile(fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" /
                "deploy" / "zel.nginx.conf");
@@ -159,7 +159,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
   EXPECT_EQ(one.Request("/notes.txt", "other.example.org").status, 502);
   EXPECT_EQ(one.Request("/css/site.css?v=3", kHost).status, 404);
 
-  const HTTPAnswer first = Site::RequestAt(proxy_port, "/notes.txt", kHost);
+  const HTTPAnswer first = RequestAt(proxy_port, "/notes.txt", kHost);
   ASSERT_EQ(first.status, 200) << nginx.Log();
   const std::string tag = first.header("etag");
   ASSERT_NE(tag, "");
@@ -179,7 +179,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
   };
   const auto check_all = [&](const std::string& when) {
     for (const Case& c : cases) {
-      const HTTPAnswer answer = Site::RequestAt(proxy_port, c.target, kHost, "GET", c.headers);
+      const HTTPAnswer answer = RequestAt(proxy_port, c.target, kHost, "GET", c.headers);
       EXPECT_EQ(answer.status, c.status) << c.name << ", " << when << "\n" << nginx.Log();
       if (c.target == "/") {
         EXPECT_NE(answer.body.find(c.body), std::string::npos) << c.name << ", " << when;

@@ -18,7 +18,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 TEST(Diagnostics, BrokenFilesAndRoutesAreNamedOnce) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   const std::string root = site.root().string();
   site.Write("Zel.srv.settings.json", R"({
     "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
@@ -50,7 +50,7 @@ TEST(Diagnostics, BrokenFilesAndRoutesAreNamedOnce) {
 // it again: its lines are still printed once.
 TEST(Diagnostics, EachRequestPrintsItsLinesOnce) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   const std::string root = site.root().string();
   site.Write("Zel.srv.settings.json", R"({
     "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
@@ -74,7 +74,7 @@ TEST(Diagnostics, EachRequestPrintsItsLinesOnce) {
 
 TEST(NotFoundPage, ServedThroughTheTemplateWithStatus404) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   const std::string root = site.root().string();
   site.Write("Zel.srv.settings.json", R"({
     "http_servers": {"main": {"host": "127.0.0.1", "port": )" +

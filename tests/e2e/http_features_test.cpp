@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "site.hpp"
-#include "support/test_support.hpp"
+#include "support/gzip.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -16,7 +16,7 @@ using test_support::Gunzip;
 class Features : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     site_.Write(
         "Zel.srv.settings.json",
         site_.Settings(port_, R"("nuvel_html": "/page.html", "routes": ["/ /Public * cache"])",
@@ -169,7 +169,7 @@ TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
 
 TEST(FeaturesOfLaterRoutes, APageServedAfterAFileIsNoFile) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write(
       "Zel.srv.settings.json",
       site.Settings(port, R"("nuvel_html": "/page.html", "routes": ["/ /Files", "/ /Pages"])"));

@@ -11,14 +11,15 @@
 #include "nuvel/choices.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel_test_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zel::nuvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempFolder;
 using testing::Block;
 using testing::Converter;
-using testing::TempFolder;
 
 std::string Section(std::string_view relative, bool included, std::string_view content) {
   const std::string r(relative);
@@ -29,33 +30,33 @@ std::string Section(std::string_view relative, bool included, std::string_view c
 
 std::string Page(const TempFolder& folder, std::string_view page, std::string_view document) {
   folder.Write(page, document);
-  return Converter().Process(document, NVL.HTML, folder.path(page)).html;
+  return Converter().Process(document, NVL.HTML, folder.Path(page)).html;
 }
 
 TEST(NuvelFiles, DirectoryLoadAndExists) {
   TempFolder folder;
   folder.Write("docs/page.md", "text");
-  EXPECT_EQ(GetDirectory(folder.path("docs/page.md")), folder.path("docs"));
-  EXPECT_EQ(GetDirectory(folder.path("docs")), folder.path("docs"));
-  EXPECT_EQ(GetDirectory(folder.path("docs/missing/x.md")), folder.path("docs/missing"));
+  EXPECT_EQ(GetDirectory(folder.Path("docs/page.md")), folder.Path("docs"));
+  EXPECT_EQ(GetDirectory(folder.Path("docs")), folder.Path("docs"));
+  EXPECT_EQ(GetDirectory(folder.Path("docs/missing/x.md")), folder.Path("docs/missing"));
   EXPECT_EQ(GetDirectory("a/b/c.md"), "a/b");
   EXPECT_EQ(GetDirectory("a//b/./c.md"), "a/b");
   EXPECT_EQ(GetDirectory("/c.md"), "/");
   EXPECT_EQ(GetDirectory("c.md"), ".");
   EXPECT_EQ(GetDirectory(""), ".");
-  EXPECT_EQ(LoadFile(folder.path("docs/page.md")), "text");
-  EXPECT_EQ(LoadFile(folder.path("docs")), "");
-  EXPECT_EQ(LoadFile(folder.path("missing")), "");
-  EXPECT_TRUE(PathExists(folder.path("docs/page.md")));
-  EXPECT_TRUE(PathExists(folder.path("docs")));
-  EXPECT_FALSE(PathExists(folder.path("missing")));
+  EXPECT_EQ(LoadFile(folder.Path("docs/page.md")), "text");
+  EXPECT_EQ(LoadFile(folder.Path("docs")), "");
+  EXPECT_EQ(LoadFile(folder.Path("missing")), "");
+  EXPECT_TRUE(PathExists(folder.Path("docs/page.md")));
+  EXPECT_TRUE(PathExists(folder.Path("docs")));
+  EXPECT_FALSE(PathExists(folder.Path("missing")));
   EXPECT_FALSE(PathExists(""));
 }
 
 TEST(NuvelFiles, PipesAndDevicesReadAsEmptyWithoutWaiting) {
   TempFolder folder;
-  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
-  EXPECT_EQ(LoadFile(folder.path("pipe")), "");
+  ASSERT_EQ(::mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(LoadFile(folder.Path("pipe")), "");
   EXPECT_EQ(LoadFile("/dev/zero"), "");
 }
 
@@ -67,7 +68,7 @@ TEST(NuvelInclude, KindsOfFiles) {
   folder.Write("docs/whole.n.md", "before\n```nvl\nx **in**\n```\nafter");
   folder.Write("docs/n.md", "```nvl\nx\n```");
   folder.Write("docs/no-extension", "**plain**");
-  fs::create_directories(folder.path("docs/folder"));
+  fs::create_directories(folder.Path("docs/folder"));
   struct Case {
     std::string_view name, mark;
     std::string html;
@@ -125,11 +126,11 @@ TEST(NuvelInclude, ReportsEveryFileItReadOrLookedFor) {
   folder.Write("docs/parts/sub/b.md", "B");
   const std::string document = "```nvl\n[[include parts/a.md]]\n\n[[include parts/a.md]]\n```";
   folder.Write("docs/page.n.md", document);
-  const ProcessResult page = Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"));
+  const ProcessResult page = Converter().Process(document, NVL.HTML, folder.Path("docs/page.n.md"));
   // Each once, as the include named it, nested ones against their includer.
-  EXPECT_EQ(page.files, (util::Strings{folder.path("docs") + "/parts/a.md",
-                                       folder.path("docs/parts") + "/sub/b.md",
-                                       folder.path("docs/parts") + "/missing.md"}));
+  EXPECT_EQ(page.files, (util::Strings{folder.Path("docs") + "/parts/a.md",
+                                       folder.Path("docs/parts") + "/sub/b.md",
+                                       folder.Path("docs/parts") + "/missing.md"}));
   EXPECT_TRUE(Converter().Process("```nvl\ntext\n```", NVL.HTML, "").files.empty());
 }
 
@@ -139,8 +140,8 @@ TEST(NuvelInclude, CyclesEndInTheBlockedInclude) {
   folder.Write("b.md", "B\n\n[[include a.n.md]]");
   folder.Write("self.md", "S\n\n[[include self.md]]");
   // The page a includes b, which comes back to a: that include is blocked.
-  const std::string a = LoadFile(folder.path("a.n.md"));
-  EXPECT_EQ(Converter().Process(a, NVL.HTML, folder.path("a.n.md")).html,
+  const std::string a = LoadFile(folder.Path("a.n.md"));
+  EXPECT_EQ(Converter().Process(a, NVL.HTML, folder.Path("a.n.md")).html,
             Block("\n<p>A</p>\n" +
                   Section("b.md", true, "<p>B</p>\n" + Section("a.n.md", true, "")) + "\n"));
   // Seen from a page that is no part of the cycle, it turns once.
@@ -243,7 +244,7 @@ TEST(NuvelInclude, IncludeTreesStopAtTheCountPerPage) {
     Conversion conversion;
     const std::string html =
         Converter()
-            .Process(conversion, "```nvl\n" + leaf + "```", NVL.HTML, folder.path("page.n.md"))
+            .Process(conversion, "```nvl\n" + leaf + "```", NVL.HTML, folder.Path("page.n.md"))
             .html;
     EXPECT_EQ(conversion.includes_read, std::min(tree, most)) << name;
     if (tree <= most) {
@@ -297,8 +298,8 @@ TEST(NuvelInclude, RefusedFilesReadAsMissing) {
   folder.Write("secrets.json", "{\"token\": \"s3cret\"}");
   folder.Write("docs/part.md", "**part**");
   folder.Write("docs/nested.md", "[[include ../secrets.json]]");
-  fs::create_symlink(folder.path("secrets.json"), folder.path("docs/linked.json"));
-  const fs::path secrets = fs::canonical(folder.path("secrets.json"));
+  fs::create_symlink(folder.Path("secrets.json"), folder.Path("docs/linked.json"));
+  const fs::path secrets = fs::canonical(folder.Path("secrets.json"));
   const FileRefusal refuses = [&secrets](std::string_view path) {
     std::error_code error;
     return fs::equivalent(fs::path(std::string(path)), secrets, error);
@@ -320,7 +321,7 @@ TEST(NuvelInclude, RefusedFilesReadAsMissing) {
   for (const Case& c : cases) {
     const std::string document = "```nvl\n" + std::string(c.mark) + "\n```";
     folder.Write("docs/page.n.md", document);
-    EXPECT_EQ(Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"), refuses).html,
+    EXPECT_EQ(Converter().Process(document, NVL.HTML, folder.Path("docs/page.n.md"), refuses).html,
               Block("\n" + c.html + "\n"))
         << c.name;
   }

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <thread>
+
+#include "support/temp_folder.hpp"
 
 namespace zel::web {
 namespace {
@@ -14,13 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileContents, KeptFilesFollowEveryChange) {
-  std::random_device random;
-  const fs::path root = fs::temp_directory_path() / ("zel-files-" + std::to_string(random()));
-  fs::create_directories(root);
+  const test_support::TempFolder folder;
+  const fs::path root = folder.root();
   const auto write = [&](const std::string& name, const std::string& content) {
-    std::ofstream(root / name, std::ios::binary) << content;
+    folder.Write(name, content);
   };
-  const std::string path = (root / "a.css").string();
+  const std::string path = folder.Path("a.css");
   FileContents files;
   const auto content = [&] {
     const std::optional<KeptFile> file = files.Read(path);
@@ -48,8 +47,6 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
   EXPECT_EQ(content(), "(none)");
   fs::create_directory(path);
   EXPECT_EQ(content(), "(none)");
-
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -4,11 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <thread>
 
 #include "nuvel/nuvel.hpp"
+#include "support/temp_folder.hpp"
 #include "util/text_form.hpp"
 
 namespace zel::web {
@@ -16,29 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PageConversion : public testing::Test {
+class PageConversion : public testing::Test, public test_support::TempFolder {
  protected:
-  PageConversion() {
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("zel-pages-" + std::to_string(random()) + "-" + std::to_string(random()));
-    fs::create_directories(root_);
-    zel_.Nuvel = std::make_shared<const nuvel::Nuvel>(nuvel::NewNuvel());
-  }
-  ~PageConversion() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
+  PageConversion() { zel_.Nuvel = std::make_shared<const nuvel::Nuvel>(nuvel::NewNuvel()); }
 
-  std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
-  void Write(const std::string& relative, const std::string& content) const {
-    std::ofstream(root_ / relative, std::ios::binary) << content;
-  }
   std::shared_ptr<const ConvertedPage> Page() { return pages_.Convert(zel_, Path("page.n.md")); }
   // Files only count as settled some time after their last change.
   static void WaitUntilSettled() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
 
-  fs::path root_;
   core::ZelModel zel_;
   PageConverter pages_;
 };
