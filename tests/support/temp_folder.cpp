@@ -1,9 +1,12 @@
 #include "support/temp_folder.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace zel::test_support {
 
@@ -36,6 +39,35 @@ std::string TempFolder::Write(std::string_view relative, std::string_view conten
 std::string TempFolder::Folder(std::string_view relative) const {
   std::filesystem::create_directories(root_ / relative);
   return Path(relative);
+}
+
+}  // namespace zel::test_support
+
+namespace zel::test_support {
+
+namespace {
+
+// The change time of path in nanoseconds; -1 when it cannot be examined.
+long long ChangeTime(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  return info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool TempFolder::WaitForTimestampTick() const {
+  const std::string probe = Write(".timestamp-tick", "");
+  const long long written = ChangeTime(probe);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  bool moved = false;
+  while (!moved && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::chmod(probe.c_str(), 0644);  // a change of status stamps the time anew
+    moved = ChangeTime(probe) > written;
+  }
+  std::filesystem::remove(probe);
+  return moved;
 }
 
 }  // namespace zel::test_support

@@ -26,6 +26,11 @@ class TempFolder {
   std::string Write(std::string_view relative, std::string_view content) const;
   // Creates the folder relative and its parents; its full path.
   std::string Folder(std::string_view relative) const;
+  // Waits until a file written now gets a later change time than every
+  // file written so far: file systems stamp changes with a coarse clock, so
+  // a file rewritten within one tick can keep its timestamps. False when
+  // the stamps did not move on within a second.
+  bool WaitForTimestampTick() const;
 
  private:
   std::filesystem::path root_;

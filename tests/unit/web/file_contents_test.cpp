@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "support/clock_ahead.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zel::web {
@@ -20,7 +20,8 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
     folder.Write(name, content);
   };
   const std::string path = folder.Path("a.css");
-  FileContents files;
+  test_support::ClockAhead clock;
+  FileContents files(clock.Function());
   const auto content = [&] {
     const std::optional<KeptFile> file = files.Read(path);
     return file ? file->content->data : std::string("(none)");
@@ -30,8 +31,10 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
   write("b.css", "other");
   const auto dated = fs::last_write_time(path);
   EXPECT_EQ(content(), "first");
-  // Files count as settled, and are kept, some time after their last change.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // Files count as settled, and are kept, some time after their last change;
+  // by then a change stamps a later time.
+  clock.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+  ASSERT_TRUE(folder.WaitForTimestampTick());
   EXPECT_EQ(content(), "first");
   EXPECT_EQ(content(), "first");
 

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "nuvel/nuvel.hpp"
+#include "support/clock_ahead.hpp"
 #include "support/temp_folder.hpp"
 #include "util/text_form.hpp"
 
@@ -20,11 +20,16 @@ class PageConversion : public testing::Test, public test_support::TempFolder {
   PageConversion() { zel_.Nuvel = std::make_shared<const nuvel::Nuvel>(nuvel::NewNuvel()); }
 
   std::shared_ptr<const ConvertedPage> Page() { return pages_.Convert(zel_, Path("page.n.md")); }
-  // Files only count as settled some time after their last change.
-  static void WaitUntilSettled() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+  // Files only count as settled some time after their last change; by then
+  // a change stamps a later time.
+  void WaitUntilSettled() {
+    clock_.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForTimestampTick());
+  }
 
   core::ZelModel zel_;
-  PageConverter pages_;
+  test_support::ClockAhead clock_;
+  PageConverter pages_{clock_.Function()};
 };
 
 bool Holds(const std::shared_ptr<const ConvertedPage>& page, const std::string& text) {
