@@ -356,64 +356,10 @@ TEST(NuvelMedia, BuildHTMLImage) {
   EXPECT_EQ(Base64Encode(JSONEncode(util::Value(util::Strings{}))), "W10=");
 }
 
-TEST(NuvelMedia, KindsSourcesAndTitles) {
-  const std::string video_open =
-      "<span class=\"nvl-media nvl-video\" data-type=\"video\" "
-      "data-status=\"unprocessed\"><noscript></noscript>";
-  struct Case {
-    std::string_view name, mark;
-    std::string html;
-  };
-  const Case cases[] = {
-      {"two quoted sources, quoted title, kind in any case", "((!IMAGE \"a.png b.png\" \"A cat\"))",
-       Image("image", {"a.png", "b.png"}, "A cat")},
-      {"no title", "((!image \"x.png\"))", Image("image", {"x.png"}, "")},
-      {"single quotes", "((!picture 'x.png'  'Its title'))",
-       Image("picture", {"x.png"}, "Its title")},
-      {"a blank after a quoted title makes the title bare", "((!picture 'x.png' 'Its title' ))",
-       Image("picture", {"x.png"}, "'Its title'")},
-      {"bare source, bare title trimmed", "((!icon x.png  A  title ))",
-       Image("icon", {"x.png"}, "A  title")},
-      {"escaped quote in a title", "((!image x.png \"say \\\\\"hi\\\\\"\"))",
-       Image("image", {"x.png"}, "say \\\\\"hi\\\\\"")},
-      {"blanks at the edge of quoted sources give empty sources", "((!image \" a.png\"))",
-       Image("image", {"", "a.png"}, "")},
-      {"video with a poster", "((!video \"movie.mp4 poster.jpg\"))",
-       video_open + "<video src=\"movie.mp4\" poster=\"poster.jpg\"></video></span>"},
-      {"a bare video source: the rest is the title, no poster", "((!video movie.mp4 poster.jpg))",
-       video_open + "<video src=\"movie.mp4\"></video></span>"},
-      {"further video sources are ignored", "((!Video \"m.mp4 p.jpg other\" \"T\"))",
-       video_open + "<video src=\"m.mp4\" poster=\"p.jpg\"></video></span>"},
-      {"youtube", "((!video https://www.youtube.com/watch?v=x \"T\"))",
-       "<span class=\"nvl-media nvl-video\" data-type=\"youtube\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>YOUTUBE</b></span>"},
-      {"youtube short links", "((!video https://youtu.be/x))",
-       "<span class=\"nvl-media nvl-video\" data-type=\"youtube\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>YOUTUBE</b></span>"},
-      {"vimeo", "((!video 'https://vimeo.com/1 poster.jpg'))",
-       "<span class=\"nvl-media nvl-video\" data-type=\"vimeo\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>VIMEO</b></span>"},
-      {"a service named only by a later source is no service",
-       "((!video \"a.mp4 https://youtu.be/x\"))",
-       video_open + "<video src=\"a.mp4\" poster=\"https://youtu.be/x\"></video></span>"},
-      {"sound", "((!sound a.ogg))",
-       "<span class=\"nvl-media nvl-audio\" data-type=\"sound\" "
-       "data-status=\"unprocessed\"><noscript></noscript><audio src=\"a.ogg\" "
-       "controls></audio></span>"},
-      {"audio", "((!AUDIO 'a.mp3 b.mp3'))",
-       "<span class=\"nvl-media nvl-audio\" data-type=\"audio\" "
-       "data-status=\"unprocessed\"><noscript></noscript><audio src=\"a.mp3\" "
-       "controls></audio></span>"},
-      {"soundcloud", "((!audio https://soundcloud.com/a/b))",
-       "<span class=\"nvl-media nvl-audio\" data-type=\"soundcloud\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>SOUNDCLOUD</b></span>"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(testing::Inline(c.mark), c.html) << c.name;
-}
-
-TEST(NuvelMedia, InsideParagraphsAndLinks) {
+// Kinds, sources, titles and media inside paragraphs are examples in
+// tests/nuvel_cases/media.
+TEST(NuvelMedia, InsideLinksAndWhatIsNoMediaMark) {
   const std::string image = Image("image", {"a.png"}, "");
-  EXPECT_EQ(testing::Raw("See ((!image a.png)) here"), "<p>See " + image + " here</p>");
   const std::string linked = testing::Inline("[https://x.org ((!image a.png))]");
   EXPECT_TRUE(linked.starts_with("<a href=\"https://x.org\" target=\"_blank\"")) << linked;
   EXPECT_NE(linked.find(">" + image + "</a>"), std::string::npos) << linked;
