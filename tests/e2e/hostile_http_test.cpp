@@ -23,7 +23,7 @@ std::size_t CountAnswers(const std::string& raw) {
   return count;
 }
 
-class Hostile : public PublicSiteTest {
+class Hostile : public StartedPublicSiteTest {
  protected:
   void SetUp() override {
     site_.Write("Public/secret.txt", "must not be smuggled");
@@ -33,7 +33,7 @@ class Hostile : public PublicSiteTest {
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
     ::setrlimit(RLIMIT_NOFILE, &limit);
-    PublicSiteTest::SetUp();
+    StartedPublicSiteTest::SetUp();
   }
 };
 

@@ -7,7 +7,7 @@
 namespace zel::e2e {
 namespace {
 
-using Limits = PublicSiteTest;
+using Limits = StartedPublicSiteTest;
 
 TEST_F(Limits, TooLongHeaderBlock) {
   const std::string raw =

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -22,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zel::test_support::ReadFile;
 using zel::test_support::TempFolder;
 
 fs::path NuvelBinary() {
@@ -39,13 +39,6 @@ fs::path SourceFolder() {
 
 fs::path CasesFolder() {
   return fs::path(__FILE__).parent_path().parent_path() / "nuvel_cases";
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
 }
 
 struct CommandRun {

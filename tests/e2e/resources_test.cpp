@@ -95,18 +95,14 @@ INSTANTIATE_TEST_SUITE_P(Streams, ClosedStandardStream, testing::Values(true, fa
 
 // With 256 descriptors the server holds at most (256 - 64) / 2 = 96
 // connections; more wait in the listen queue until one ends.
-class ConnectionCap : public testing::Test {
+class ConnectionCap : public PublicSiteTest {
  protected:
   void SetUp() override {
-    port_ = FreeLoopbackPort();
-    site_.WritePublicSite(port_);
+    PublicSiteTest::SetUp();
     StartOptions options;
     options.descriptor_limit = 256;
     ASSERT_TRUE(site_.Start(port_, options)) << site_.Errors();
   }
-
-  Site site_;
-  int port_ = 0;
 };
 
 TEST_F(ConnectionCap, IdleFloodNeverStarvesAnswersInProgress) {

@@ -10,19 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace zel::e2e {
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // splitmix64: every input gives another output, so blocks never repeat.
 std::uint64_t Mix(std::uint64_t x) {
@@ -159,10 +151,14 @@ HTTPAnswer Site::Request(const std::string& target, const std::string& host,
 void PublicSiteTest::SetUp() {
   port_ = FreeLoopbackPort();
   site_.WritePublicSite(port_);
+}
+
+void StartedPublicSiteTest::SetUp() {
+  PublicSiteTest::SetUp();
   ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
 }
 
-void PublicSiteTest::ExpectStillServing() const {
+void StartedPublicSiteTest::ExpectStillServing() const {
   const HTTPAnswer answer = site_.Request("/ok.txt");
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "ok");

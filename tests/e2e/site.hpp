@@ -24,6 +24,7 @@ using test_support::FreeLoopbackPort;
 using test_support::HTTPAnswer;
 using test_support::MillisecondsUntil;
 using test_support::ParseAnswer;
+using test_support::ReadFile;
 using test_support::RequestAt;
 
 // What a test changes in the server's surroundings before it starts.
@@ -90,17 +91,23 @@ class Site : public test_support::SiteFolder {
   int exit_status_ = -1;
 };
 
-// A started server that serves the folder "Public" at "/", with
-// "Public/ok.txt": the site of tests that attack the server and then check
-// that it still serves everyone else.
+// A site that serves the folder "Public" at "/" on a free port, with
+// "Public/ok.txt"; the test adds its files and starts the server.
 class PublicSiteTest : public testing::Test {
+ protected:
+  void SetUp() override;
+
+  Site site_;
+  int port_ = 0;
+};
+
+// The same site with the server started: the site of tests that attack the
+// server and then check that it still serves everyone else.
+class StartedPublicSiteTest : public PublicSiteTest {
  protected:
   void SetUp() override;
   // "/ok.txt" is still answered, and whole.
   void ExpectStillServing() const;
-
-  Site site_;
-  int port_ = 0;
 };
 
 }  // namespace zel::e2e

@@ -7,10 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,13 +25,6 @@ fs::path CheckBinary() {
 #else
   return fs::path(ZEL_SERVER_BINARY).parent_path() / "zel-check";
 #endif
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {

@@ -17,16 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-class SlowClients : public testing::Test {
- protected:
-  void SetUp() override {
-    port_ = FreeLoopbackPort();
-    site_.WritePublicSite(port_);
-  }
-
-  Site site_;
-  int port_ = 0;
-};
+using SlowClients = PublicSiteTest;
 
 // 64 MB at 1.8 MB/s take about 36 s, longer than the silence time-out, yet
 // the client never lets a moment pass without reading.

@@ -30,16 +30,7 @@ bool ReadUpTo(Connection& connection, std::string& body, std::size_t size, int t
   return true;
 }
 
-class Streaming : public testing::Test {
- protected:
-  void SetUp() override {
-    port_ = FreeLoopbackPort();
-    site_.WritePublicSite(port_);
-  }
-
-  Site site_;
-  int port_ = 0;
-};
+using Streaming = PublicSiteTest;
 
 // A sparse file of 8 GiB: it costs the disk nothing, and a server that
 // reads it whole to answer one byte of it takes minutes and gigabytes.

@@ -12,6 +12,9 @@
 
 namespace zel::test_support {
 
+// The whole content of the file at path; "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 class TempFolder {
  public:
   TempFolder();

@@ -7,29 +7,22 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "nuvel/nuvel.hpp"
 #include "nuvel_test_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zel::nuvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 
 fs::path CasesFolder() {
   return fs::path(__FILE__).parent_path().parent_path().parent_path() / "nuvel_cases";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // How a document is converted, told by the end of its name.
