@@ -60,10 +60,14 @@ FileIdentity IdentityOf(const struct stat& info) {
 }  // namespace
 
 bool Settled(const FileIdentity& file, std::chrono::system_clock::time_point at) {
-  constexpr std::chrono::seconds kStep{2};
   const std::int64_t limit =
-      std::chrono::duration_cast<std::chrono::nanoseconds>((at - kStep).time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::nanoseconds>((at - kSettleTime).time_since_epoch())
+          .count();
   return file.modified_ns < limit && file.changed_ns < limit;
+}
+
+std::chrono::system_clock::time_point SystemNow() {
+  return std::chrono::system_clock::now();
 }
 
 std::optional<FileIdentity> StatFile(std::string_view path) {

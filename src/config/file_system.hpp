@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,14 @@ using FileIdentity = core::FileIdentity;
 // Whether a change of the file after `at` is sure to show in its identity:
 // timestamps advance in coarse steps (a clock tick; seconds on some file
 // systems), so a file written again within the step in which it was last
-// examined could keep its identity. Only files last changed safely before
-// `at` qualify.
+// examined could keep its identity. Only files last changed kSettleTime or
+// more before `at` qualify.
+inline constexpr std::chrono::seconds kSettleTime{2};
 bool Settled(const FileIdentity& file, std::chrono::system_clock::time_point at);
+// Where a store that keeps files takes `at` from: the system's clock, or in
+// a test one set ahead instead of waiting for files to settle.
+using SettleClock = std::function<std::chrono::system_clock::time_point()>;
+std::chrono::system_clock::time_point SystemNow();
 // The identity of the file at path (links followed), or none.
 std::optional<FileIdentity> StatFile(std::string_view path);
 // The identity of the file open as descriptor, or none.

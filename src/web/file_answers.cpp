@@ -1,7 +1,6 @@
 #include "web/file_answers.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -81,7 +80,7 @@ int AnswerFile(FileContents& files, const std::string& full, const config::FileI
                               std::int64_t{file->identity.modified_ns / 1'000'000'000});
     // A settled file's identity names its content, so the validator need
     // not be computed from every byte.
-    if (config::Settled(file->identity, std::chrono::system_clock::now())) {
+    if (config::Settled(file->identity, files.clock()())) {
       response.insert_or_assign(kFileTagKey, FileTag(file->identity));
     }
   }

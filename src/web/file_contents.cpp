@@ -1,6 +1,5 @@
 #include "web/file_contents.hpp"
 
-#include <chrono>
 #include <memory>
 
 namespace zel::web {
@@ -13,7 +12,7 @@ std::optional<KeptFile> FileContents::Read(const std::string& path, int* error,
       return *kept;
     }
   }
-  const auto started = std::chrono::system_clock::now();
+  const auto started = clock_();
   std::optional<config::FileContent> file = config::ReadFileContent(path, error, max_bytes);
   if (!file) return std::nullopt;
   const std::size_t size = file->content.size();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/file_system.hpp"
 #include "util/value.hpp"
@@ -34,11 +35,16 @@ class FileContents {
   static constexpr std::size_t kMaxFileBytes = 1u << 20;  // larger files are never kept
   static constexpr std::size_t kMaxBytes = 32u << 20;
 
+  // clock: the time against which files are settled (config::Settled).
+  explicit FileContents(config::SettleClock clock = config::SystemNow) : clock_(std::move(clock)) {}
+  const config::SettleClock& clock() const { return clock_; }
+
   // What config::ReadFileContent(path, error, max_bytes) gives now.
   std::optional<KeptFile> Read(const std::string& path, int* error = nullptr,
                                std::size_t max_bytes = SIZE_MAX);
 
  private:
+  config::SettleClock clock_;
   KeptEntries<KeptFile> kept_{kMaxFiles, kMaxBytes};
 };
 

@@ -34,7 +34,9 @@ const std::string& RequestDomain(const RoutesManager& routes, const std::string&
 }  // namespace
 
 PageAnswers::PageAnswers(std::shared_ptr<FileContents> files)
-    : files_(std::move(files)), made_pages_(FileContents::kMaxFiles, FileContents::kMaxBytes) {}
+    : converter_(files->clock()),
+      files_(std::move(files)),
+      made_pages_(FileContents::kMaxFiles, FileContents::kMaxBytes) {}
 
 void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
                          const std::string& template_path, const util::Dictionary& variables,

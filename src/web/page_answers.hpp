@@ -24,7 +24,8 @@ class RoutesManager;
 
 class PageAnswers {
  public:
-  // files: where the template is read from, kept like any served file.
+  // files: where the template is read from, kept like any served file; its
+  // clock settles the converted pages too.
   explicit PageAnswers(std::shared_ptr<FileContents> files);
 
   // Writes the page of the document at full, made with the routes table's

@@ -31,7 +31,7 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
   }
 
   util::BeforeLongWork();
-  const Clock::time_point started = Clock::now();
+  const Clock::time_point started = clock_();
   std::optional<config::FileContent> document = config::ReadFileContent(path);
   auto page = std::make_shared<ConvertedPage>();
   if (document) page->document = document->identity;

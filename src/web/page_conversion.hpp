@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/file_system.hpp"
@@ -37,6 +38,10 @@ class PageConverter {
   static constexpr std::size_t kMaxPages = 1024;
   static constexpr std::size_t kMaxBytes = 64u << 20;
 
+  // clock: the time against which files are settled (config::Settled).
+  explicit PageConverter(config::SettleClock clock = config::SystemNow)
+      : clock_(std::move(clock)) {}
+
   // The page of the document at path, read as it is now ("" when it cannot
   // be read).
   std::shared_ptr<const ConvertedPage> Convert(const core::ZelModel& zel, const std::string& path);
@@ -55,6 +60,7 @@ class PageConverter {
   std::shared_ptr<const ConvertedPage> Find(const std::string& path,
                                             const config::FileIdentity& document) const;
 
+  config::SettleClock clock_;
   KeptEntries<Entry> kept_{kMaxPages, kMaxBytes};
 };
 

@@ -90,11 +90,11 @@ void WalkRouteDefinitions(const core::URLPathInterface* driver, const util::Valu
   RouteWalk(driver, options, visitor, observer).Add(inputs, at);
 }
 
-RoutesManager::RoutesManager(core::ZelModel zel_copy)
+RoutesManager::RoutesManager(core::ZelModel zel_copy, config::SettleClock clock)
     : zel(std::move(zel_copy)),
       indexes(default_indexes),
       nuvel_html_file(default_nuvel_html),
-      files_(std::make_shared<FileContents>()),
+      files_(std::make_shared<FileContents>(std::move(clock))),
       pages_(std::make_shared<PageAnswers>(files_)) {}
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {

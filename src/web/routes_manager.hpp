@@ -77,7 +77,8 @@ void WalkRouteDefinitions(const core::URLPathInterface* driver, const util::Valu
 
 class RoutesManager final : public core::RoutesInterface {
  public:
-  explicit RoutesManager(core::ZelModel zel);
+  // clock: the time against which served files and pages are settled.
+  explicit RoutesManager(core::ZelModel zel, config::SettleClock clock = config::SystemNow);
 
   // Adds the routes of one source: a definition, JSON text or a JSON file
   // path naming more of them, or an Array of these.

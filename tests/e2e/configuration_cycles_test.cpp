@@ -4,17 +4,12 @@
 // the files say besides still takes effect. The way back to the first file
 // is spelled differently ("./JSON/../routes.json"), as the file is known by
 // its identity, not by its name.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "site.hpp"
@@ -40,24 +35,6 @@ std::string Application(const Site& site, const std::string& domains, const std:
 
 std::string Applications(const Site& site) {
   return R"("applications": {"a": )" + Application(site, R"([""])", R"(["/ /Public"])") + "}";
-}
-
-// Whether something accepts connections on port within a few seconds.
-bool Listens(int port) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    if (connected) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 struct Check {
@@ -177,9 +154,9 @@ TEST(ConfigurationCycles, EveryWalkReadsAFileNamingItselfOnceAndGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.walk);
     Site site;
-    const int port = Site::FreePort();
-    int second_port = Site::FreePort();
-    if (second_port == port) second_port = Site::FreePort();
+    const int port = FreeLoopbackPort();
+    int second_port = FreeLoopbackPort();
+    if (second_port == port) second_port = FreeLoopbackPort();
     for (const auto& [name, content] : c.files(site, port, second_port)) site.Write(name, content);
     site.Write("Public/ok.txt", "ok");
     site.Write("Other/ok.txt", "other");
@@ -195,7 +172,7 @@ TEST(ConfigurationCycles, EveryWalkReadsAFileNamingItselfOnceAndGoesOn) {
       EXPECT_EQ(answer.body, check.body) << check.host << check.target;
     }
     if (c.second_port_listens) {
-      EXPECT_TRUE(Listens(second_port));
+      EXPECT_TRUE(test_support::Listens(second_port, std::chrono::seconds(5)));
     }
   }
 }

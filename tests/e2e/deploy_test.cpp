@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,13 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
 constexpr const char* kHost = "docs.example.org";
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
 
 // text with its one occurrence of from replaced; "" when it has none, so
 // that a changed example fails the test instead of going untested.
@@ -94,7 +86,7 @@ class Nginx {
         pid_ = -1;
         return false;
       }
-      if (Site::RequestAt(port, "/", kHost).status != 0) return true;
+      if (RequestAt(port, "/", kHost).status != 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -128,7 +120,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
 
   Site one;
   Site two;
-  const int ports[2] = {Site::FreePort(), Site::FreePort()};
+  const int ports[2] = {FreeLoopbackPort(), FreeLoopbackPort()};
   Site* instances[2] = {&one, &two};
   for (int i = 0; i < 2; ++i) {
     instances[i]->Write("Zel.srv.settings.json",
@@ -139,7 +131,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
   }
 
   // The example, its addresses replaced by the ones of this test.
-  const int proxy_port = Site::FreePort();
+  const int proxy_port = FreeLoopbackPort();
   std::string configuration =
       ReadFile(fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" /
                "deploy" / "zel.nginx.conf");
@@ -159,7 +151,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
   EXPECT_EQ(one.Request("/notes.txt", "other.example.org").status, 502);
   EXPECT_EQ(one.Request("/css/site.css?v=3", kHost).status, 404);
 
-  const HTTPAnswer first = Site::RequestAt(proxy_port, "/notes.txt", kHost);
+  const HTTPAnswer first = RequestAt(proxy_port, "/notes.txt", kHost);
   ASSERT_EQ(first.status, 200) << nginx.Log();
   const std::string tag = first.header("etag");
   ASSERT_NE(tag, "");
@@ -179,7 +171,7 @@ TEST(Deployment, TwoInstancesBehindNginxKeepAnsweringThroughARollingRestart) {
   };
   const auto check_all = [&](const std::string& when) {
     for (const Case& c : cases) {
-      const HTTPAnswer answer = Site::RequestAt(proxy_port, c.target, kHost, "GET", c.headers);
+      const HTTPAnswer answer = RequestAt(proxy_port, c.target, kHost, "GET", c.headers);
       EXPECT_EQ(answer.status, c.status) << c.name << ", " << when << "\n" << nginx.Log();
       if (c.target == "/") {
         EXPECT_NE(answer.body.find(c.body), std::string::npos) << c.name << ", " << when;

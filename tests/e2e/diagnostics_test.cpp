@@ -18,16 +18,11 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 TEST(Diagnostics, BrokenFilesAndRoutesAreNamedOnce) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   const std::string root = site.root().string();
-  site.Write("Zel.srv.settings.json", R"({
-    "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                          std::to_string(port) + R"(}},
-    "i18n_files": [")" + root + R"(/broken.json"],
-    "applications": {"a": {"domains": [""], "paths": [")" +
-                                          root + R"("],
-                            "routes": ["/ /Public", "not-a-route"]}}
-  })");
+  site.Write("Zel.srv.settings.json",
+             site.Settings(port, R"("routes": ["/ /Public", "not-a-route"])",
+                           R"("i18n_files": [")" + root + R"(/broken.json"], )"));
   site.Write("broken.json", "{\n  \"english\": ,\n}");
   site.Write("Zel.srv.secrets.json", "[1, 2");
   site.Write("Public/ok.txt", "ok");
@@ -50,14 +45,8 @@ TEST(Diagnostics, BrokenFilesAndRoutesAreNamedOnce) {
 // it again: its lines are still printed once.
 TEST(Diagnostics, EachRequestPrintsItsLinesOnce) {
   Site site;
-  const int port = Site::FreePort();
-  const std::string root = site.root().string();
-  site.Write("Zel.srv.settings.json", R"({
-    "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
-                                          std::to_string(port) + R"(}},
-    "applications": {"a": {"domains": [""], "paths": [")" +
-                                          root + R"("], "routes": ["/ /Public"]}}
-  })");
+  const int port = FreeLoopbackPort();
+  site.Write("Zel.srv.settings.json", site.Settings(port, R"("routes": ["/ /Public"])"));
   site.Write("Public/page.n.md", "```nvl\nSome *text*.\n```\n");
   site.Write("Public/words.txt", std::string(4000, 'w'));
   ASSERT_TRUE(site.Start(port)) << site.Errors();
@@ -74,7 +63,7 @@ TEST(Diagnostics, EachRequestPrintsItsLinesOnce) {
 
 TEST(NotFoundPage, ServedThroughTheTemplateWithStatus404) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   const std::string root = site.root().string();
   site.Write("Zel.srv.settings.json", R"({
     "http_servers": {"main": {"host": "127.0.0.1", "port": )" +

@@ -15,7 +15,7 @@ namespace {
 class Dispatch : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     const std::string root = site_.root().string();
     site_.Write("Zel.srv.settings.json", R"({
       "http_servers": {"main": {"host": "127.0.0.1", "port": )" +

@@ -3,10 +3,7 @@
 // files of the wrong shape, a port someone else holds, files that exist but
 // cannot be read. Each ends in the status or the empty value the rules give,
 // and the server goes on serving.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +36,7 @@ void WritePagesSite(const Site& site, int port) {
 
 TEST(Faults, DocumentsVanishingWhileServed) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   WritePagesSite(site, port);
   ASSERT_TRUE(site.Start(port)) << site.Errors();
 
@@ -76,7 +73,7 @@ TEST(Faults, DocumentsVanishingWhileServed) {
 
 TEST(Faults, MissingTemplateGivesAnEmptyPage) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write("Zel.srv.settings.json", Settings(site, port, R"(, "nuvel_html": "/HTML/none.html")"));
   site.Write("Public/doc.md", "```nvl\ntext\n```\n");
   ASSERT_TRUE(site.Start(port)) << site.Errors();
@@ -88,7 +85,7 @@ TEST(Faults, MissingTemplateGivesAnEmptyPage) {
 
 TEST(Faults, TemplatePathThatIsAFolder) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write("Zel.srv.settings.json", Settings(site, port, R"(, "nuvel_html": "/HTML")"));
   site.Write("Public/doc.md", "```nvl\ntext\n```\n");
   fs::create_directories(site.root() / "HTML");
@@ -100,7 +97,7 @@ TEST(Faults, TemplatePathThatIsAFolder) {
 
 TEST(Faults, ConfigurationPathsThatAreFolders) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   fs::create_directories(site.root() / "JSON/folder.json");
   const std::string folder = (site.root() / "JSON/folder.json").string();
   site.Write("Zel.srv.settings.json",
@@ -116,7 +113,7 @@ TEST(Faults, ConfigurationPathsThatAreFolders) {
 
 TEST(Faults, TranslationFilesOfTheWrongShape) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write(
       "Zel.srv.settings.json",
       Settings(site, port, R"(, "nuvel_html": "/page.html")",
@@ -134,18 +131,12 @@ TEST(Faults, TranslationFilesOfTheWrongShape) {
 }
 
 TEST(Faults, PortHeldByAnotherProgram) {
-  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(holder, 1), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-  const int taken = ntohs(address.sin_port);
+  const test_support::HeldPort holder;
+  ASSERT_TRUE(holder.listening());
+  const int taken = holder.port();
 
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write("Zel.srv.settings.json", R"({"http_servers": {
       "held": {"host": "127.0.0.1", "port": )" +
                                           std::to_string(taken) + R"(},
@@ -160,7 +151,6 @@ TEST(Faults, PortHeldByAnotherProgram) {
   EXPECT_TRUE(site.Output().starts_with("Error: listen tcp 127.0.0.1:" + std::to_string(taken)))
       << site.Output();
   EXPECT_EQ(site.Request("/ok.txt").body, "ok");
-  ::close(holder);
 }
 
 // Things that exist but give no content: a FIFO nobody writes to (opening it
@@ -168,7 +158,7 @@ TEST(Faults, PortHeldByAnotherProgram) {
 // link to nowhere, a folder with a document's name.
 TEST(Faults, FilesThatCannotBeRead) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   WritePagesSite(site, port);
   const fs::path public_folder = site.root() / "Public";
   ASSERT_EQ(::mkfifo((public_folder / "pipe.txt").c_str(), 0644), 0);

@@ -2,64 +2,17 @@
 // folding, oversized request lines, clients that stall mid-request and
 // floods of idle connections. Each gets its refusal or its answer, and the
 // server goes on serving everyone else meanwhile.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "site.hpp"
 
 namespace zel::e2e {
 namespace {
-
-// A connection the test keeps open and writes to in pieces.
-class Connection {
- public:
-  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Connection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  Connection(Connection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-  bool open() const { return fd_ >= 0; }
-  void Send(const std::string& bytes) const {
-    ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  }
-  // What arrives until the server closes or nothing comes for timeout_ms.
-  std::string Receive(int timeout_ms = 3000) const {
-    std::string received;
-    char buffer[16384];
-    pollfd watch{fd_, POLLIN, 0};
-    while (::poll(&watch, 1, timeout_ms) > 0) {
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      received.append(buffer, static_cast<std::size_t>(n));
-    }
-    return received;
-  }
-
- private:
-  int fd_;
-};
 
 std::size_t CountAnswers(const std::string& raw) {
   std::size_t count = 0;
@@ -70,12 +23,9 @@ std::size_t CountAnswers(const std::string& raw) {
   return count;
 }
 
-class Hostile : public testing::Test {
+class Hostile : public StartedPublicSiteTest {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
-    site_.Write("Zel.srv.settings.json", site_.Settings(port_, R"("routes": ["/ /Public"])"));
-    site_.Write("Public/ok.txt", "ok");
     site_.Write("Public/secret.txt", "must not be smuggled");
     // Room for thousands of connections on each side; the server inherits
     // the limit.
@@ -83,17 +33,8 @@ class Hostile : public testing::Test {
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
     ::setrlimit(RLIMIT_NOFILE, &limit);
-    ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
+    StartedPublicSiteTest::SetUp();
   }
-
-  void ExpectStillServing() {
-    const HTTPAnswer answer = site_.Request("/ok.txt");
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, "ok");
-  }
-
-  Site site_;
-  int port_ = 0;
 };
 
 // A front end that reads Content-Length and a back end that reads chunks
@@ -109,7 +50,7 @@ TEST_F(Hostile, ContentLengthWithTransferEncodingIsRefused) {
     const std::string raw =
         "POST /ok.txt HTTP/1.1\r\nHost: a\r\n" + framing + "\r\n0\r\n\r\n" + smuggled;
     const std::string answers = site_.Raw(raw);
-    EXPECT_EQ(Site::Parse(answers).status, 400) << framing << answers;
+    EXPECT_EQ(ParseAnswer(answers).status, 400) << framing << answers;
     EXPECT_EQ(CountAnswers(answers), 1u) << framing << answers;
     EXPECT_EQ(answers.find("must not be smuggled"), std::string::npos) << framing;
   }
@@ -124,7 +65,7 @@ TEST_F(Hostile, ObsoleteLineFoldingNeverAddsAHeader) {
       "Content-Length: 0\r\n\r\n" +
       std::string("GET /secret.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
   const std::string answers = site_.Raw(raw);
-  const int status = Site::Parse(answers).status;
+  const int status = ParseAnswer(answers).status;
   if (status == 400) {
     EXPECT_EQ(CountAnswers(answers), 1u) << answers;
   } else {
@@ -138,10 +79,10 @@ TEST_F(Hostile, ObsoleteLineFoldingNeverAddsAHeader) {
 
 TEST_F(Hostile, TooLongRequestLine) {
   const std::string raw = "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: a\r\n\r\n";
-  EXPECT_EQ(Site::Parse(site_.Raw(raw)).status, 431);
+  EXPECT_EQ(ParseAnswer(site_.Raw(raw)).status, 431);
   std::string many_headers = "GET /ok.txt HTTP/1.1\r\nHost: a\r\n";
   for (int i = 0; i < 2000; ++i) many_headers += "X-" + std::to_string(i) + ": v\r\n";
-  EXPECT_EQ(Site::Parse(site_.Raw(many_headers + "\r\n")).status, 431);
+  EXPECT_EQ(ParseAnswer(site_.Raw(many_headers + "\r\n")).status, 431);
   ExpectStillServing();
 }
 
@@ -172,12 +113,12 @@ TEST_F(Hostile, ClientsStallingMidHeaderDoNotBlockOthers) {
   std::vector<Connection> stalled;
   for (int i = 0; i < 50; ++i) {
     stalled.emplace_back(port_);
-    ASSERT_TRUE(stalled.back().open());
+    ASSERT_TRUE(stalled.back().connected());
     stalled.back().Send("GET /ok.txt HTTP/1.1\r\nHost: a\r\nX-Slow: ");
   }
   for (int i = 0; i < 10; ++i) ExpectStillServing();
   stalled.front().Send("still here\r\nConnection: close\r\n\r\n");
-  const HTTPAnswer late = Site::Parse(stalled.front().Receive());
+  const HTTPAnswer late = ParseAnswer(stalled.front().ReadUntilClosed(3000).bytes);
   EXPECT_EQ(late.status, 200);
   EXPECT_EQ(late.body, "ok");
 }
@@ -190,13 +131,13 @@ TEST_F(Hostile, ThousandsOfIdleConnections) {
   idle.reserve(2000);
   for (int i = 0; i < 2000; ++i) {
     idle.emplace_back(port_);
-    ASSERT_TRUE(idle.back().open()) << i;
+    ASSERT_TRUE(idle.back().connected()) << i;
   }
   ExpectStillServing();
   // Some of them wake up and ask: every one is answered.
   for (std::size_t i = 0; i < idle.size(); i += 200) {
     idle[i].Send("GET /ok.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(Site::Parse(idle[i].Receive()).status, 200) << i;
+    EXPECT_EQ(ParseAnswer(idle[i].ReadUntilClosed(3000).bytes).status, 200) << i;
   }
   idle.clear();
   ExpectStillServing();

@@ -1,12 +1,10 @@
-// Conditional requests, ranges and compression, seen from a client.
+// Conditional requests, ranges and compression, seen from a client. What
+// the kept forms of settled files give is seen in-process, where the clock
+// can be set ahead (tests/unit/web/settled_answers_test.cpp).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
 #include "site.hpp"
-#include "support/test_support.hpp"
+#include "support/gzip.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -16,7 +14,7 @@ using test_support::Gunzip;
 class Features : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     site_.Write(
         "Zel.srv.settings.json",
         site_.Settings(port_, R"("nuvel_html": "/page.html", "routes": ["/ /Public * cache"])",
@@ -125,51 +123,9 @@ TEST_F(Features, GzipForLargeTextOnly) {
   EXPECT_NE(Gunzip(page.body).find("first version"), std::string::npos);
 }
 
-TEST_F(Features, SettledFilesKeepTheirTagUntilTheyChange) {
-  namespace fs = std::filesystem;
-  const fs::path file = site_.root() / "Public/small.txt";
-  const auto dated = fs::last_write_time(file);
-  // Files only go by their identity some time after their last change.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  const std::string tag = site_.Request("/small.txt").header("etag");
-  EXPECT_EQ(site_.Request("/small.txt").header("etag"), tag);
-  EXPECT_EQ(site_.Request("/small.txt", "a", "GET", "If-None-Match: " + tag + "\r\n").status, 304);
-  const HTTPAnswer ranged =
-      site_.Request("/small.txt", "a", "GET", "Range: bytes=0-1\r\nIf-Range: " + tag + "\r\n");
-  EXPECT_EQ(ranged.status, 206);
-
-  // Its compressed form is made once and given while the file stays.
-  const std::string accept = "Accept-Encoding: gzip\r\n";
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(Gunzip(site_.Request("/big.css", "a", "GET", accept).body), std::string(5000, 'a'));
-  }
-
-  // The same size, dated back to the same time: still another tag.
-  site_.Write("Public/small.txt", "abcdefghij");
-  fs::last_write_time(file, dated);
-  const HTTPAnswer changed =
-      site_.Request("/small.txt", "a", "GET", "If-None-Match: " + tag + "\r\n");
-  EXPECT_EQ(changed.status, 200);
-  EXPECT_EQ(changed.body, "abcdefghij");
-  EXPECT_NE(changed.header("etag"), tag);
-  // And another compressed form.
-  const auto css_dated = fs::last_write_time(site_.root() / "Public/big.css");
-  site_.Write("Public/big.css", std::string(5000, 'b'));
-  fs::last_write_time(site_.root() / "Public/big.css", css_dated);
-  EXPECT_EQ(Gunzip(site_.Request("/big.css", "a", "GET", accept).body), std::string(5000, 'b'));
-
-  // A page's template, the same size and dated back, is the new one at once.
-  const fs::path page_template = site_.root() / "page.html";
-  const auto template_dated = fs::last_write_time(page_template);
-  EXPECT_FALSE(site_.Request("/doc.n.md").body.starts_with("new"));
-  site_.Write("page.html", "new{contents}" + std::string(1997, ' '));
-  fs::last_write_time(page_template, template_dated);
-  EXPECT_TRUE(site_.Request("/doc.n.md").body.starts_with("new"));
-}
-
 TEST(FeaturesOfLaterRoutes, APageServedAfterAFileIsNoFile) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write(
       "Zel.srv.settings.json",
       site.Settings(port, R"("nuvel_html": "/page.html", "routes": ["/ /Files", "/ /Pages"])"));

@@ -7,29 +7,12 @@
 namespace zel::e2e {
 namespace {
 
-class Limits : public testing::Test {
- protected:
-  void SetUp() override {
-    port_ = Site::FreePort();
-    site_.Write("Zel.srv.settings.json", site_.Settings(port_, R"("routes": ["/ /Public"])"));
-    site_.Write("Public/ok.txt", "ok");
-    ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
-  }
-
-  void ExpectStillServing() {
-    const HTTPAnswer answer = site_.Request("/ok.txt");
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, "ok");
-  }
-
-  Site site_;
-  int port_ = 0;
-};
+using Limits = StartedPublicSiteTest;
 
 TEST_F(Limits, TooLongHeaderBlock) {
   const std::string raw =
       "GET /ok.txt HTTP/1.1\r\nHost: a\r\nX-Big: " + std::string(20000, 'x') + "\r\n\r\n";
-  EXPECT_EQ(Site::Parse(site_.Raw(raw)).status, 431);
+  EXPECT_EQ(ParseAnswer(site_.Raw(raw)).status, 431);
   ExpectStillServing();
 }
 
@@ -39,7 +22,7 @@ TEST_F(Limits, MalformedRequests) {
         std::string("GET /ok.txt HTTP/1.1\r\nHost a\r\n\r\n"),
         std::string("GET /ok.txt HTTP/1.1\r\nHost: a\r\nContent-Length: "
                     "3\r\nContent-Length: 4\r\n\r\nabcd")}) {
-    EXPECT_EQ(Site::Parse(site_.Raw(raw)).status, 400) << raw;
+    EXPECT_EQ(ParseAnswer(site_.Raw(raw)).status, 400) << raw;
   }
   ExpectStillServing();
 }
@@ -47,7 +30,7 @@ TEST_F(Limits, MalformedRequests) {
 TEST_F(Limits, TooLargeBody) {
   const std::string raw = "POST /ok.txt HTTP/1.1\r\nHost: a\r\nContent-Length: 2000000\r\n\r\n" +
                           std::string(1000, 'b');
-  EXPECT_EQ(Site::Parse(site_.Raw(raw)).status, 413);
+  EXPECT_EQ(ParseAnswer(site_.Raw(raw)).status, 413);
   ExpectStillServing();
 }
 

@@ -2,12 +2,7 @@
 // sets win over the server's own, encoded answers are not encoded again,
 // Expect: 100-continue is answered, and requests whose framing a proxy
 // could read otherwise are refused.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -15,30 +10,18 @@
 #include <vector>
 
 #include "site.hpp"
-#include "support/test_support.hpp"
+#include "support/gzip.hpp"
 
 namespace zel::e2e {
 namespace {
 
-// A 5,000-byte style sheet compressed with gzip, as a build step would leave it.
-std::string Compressed(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using test_support::Gunzip;
+using test_support::Gzip;
 
 class Semantics : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     site_.Write("Zel.srv.settings.json",
                 site_.Settings(port_, R"("routes": ["/ /Public", "/own /Public * own",
                                          "/gz /Public * gz", "/none /Public * none"])",
@@ -49,7 +32,8 @@ class Semantics : public testing::Test {
                                    "none": {"accept-ranges": "none"}},)"));
     site_.Write("Public/small.txt", "0123456789");
     site_.Write("Public/big.css", std::string(5000, 'a'));
-    site_.Write("Public/app.css.gz", Compressed(std::string(5000, 'b')));
+    // A 5,000-byte style sheet compressed with gzip, as a build step would leave it.
+    site_.Write("Public/app.css.gz", Gzip(std::string(5000, 'b')));
     ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
   }
 
@@ -91,24 +75,17 @@ TEST_F(Semantics, PrecompressedFileIsNotCompressedAgain) {
       site_.Request("/gz/app.css.gz", "a", "GET", "Accept-Encoding: gzip\r\n");
   ASSERT_EQ(answer.status, 200);
   EXPECT_EQ(answer.header("content-encoding"), "gzip");
-  EXPECT_EQ(test_support::Gunzip(answer.body), std::string(5000, 'b'));
+  EXPECT_EQ(Gunzip(answer.body), std::string(5000, 'b'));
 }
 
 TEST_F(Semantics, ExpectContinueIsAnsweredAtOnce) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port_));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const auto receive = [fd](int timeout_ms) {
+  Connection connection(port_);
+  ASSERT_TRUE(connection.connected());
+  // What arrives until a head other than a 200's is whole, the connection
+  // ends, or nothing comes for timeout_ms.
+  const auto receive = [&connection](int timeout_ms) {
     std::string got;
-    pollfd ready{fd, POLLIN, 0};
-    char buffer[4096];
-    while (::poll(&ready, 1, timeout_ms) > 0) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
+    while (connection.ReadSome(got, 4096, timeout_ms) > 0) {
       if (got.find("\r\n\r\n") != std::string::npos && got.find("200 OK") == std::string::npos)
         break;
     }
@@ -117,15 +94,14 @@ TEST_F(Semantics, ExpectContinueIsAnsweredAtOnce) {
   const std::string head =
       "POST /small.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: 2000\r\n"
       "Expect: 100-continue\r\n\r\n";
-  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  ASSERT_TRUE(connection.Send(head));
   // A client that waits for leave before sending its body would otherwise stall.
   EXPECT_EQ(receive(3000), "HTTP/1.1 100 Continue\r\n\r\n");
   const std::string body(2000, 'x');
-  ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
-  const HTTPAnswer answer = Site::Parse(receive(5000));
+  ASSERT_TRUE(connection.Send(body));
+  const HTTPAnswer answer = ParseAnswer(receive(5000));
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "0123456789");
-  ::close(fd);
 }
 
 TEST_F(Semantics, AmbiguousFramingIsRefused) {
@@ -154,15 +130,15 @@ TEST_F(Semantics, AmbiguousFramingIsRefused) {
     // The cases with a chunked body end the head themselves: "\r\n" ends
     // either the head or the body.
     const std::string raw = "GET /small.txt HTTP/1.1\r\nConnection: close\r\n" + item.head + "\r\n";
-    EXPECT_EQ(Site::Parse(site_.Raw(raw)).status, item.status) << item.head;
+    EXPECT_EQ(ParseAnswer(site_.Raw(raw)).status, item.status) << item.head;
   }
   // HTTP/1.0 needs no Host.
-  EXPECT_EQ(Site::Parse(site_.Raw("GET /small.txt HTTP/1.0\r\n\r\n")).status, 200);
+  EXPECT_EQ(ParseAnswer(site_.Raw("GET /small.txt HTTP/1.0\r\n\r\n")).status, 200);
 }
 
 TEST(ListenerErrors, OutOfRangePortsNamedAsConfigured) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write("Zel.srv.settings.json",
              R"({"http_servers": {"a": {"host": "127.0.0.1", "port": 70000.9},
                                   "b": {"host": "127.0.0.1", "port": -5},

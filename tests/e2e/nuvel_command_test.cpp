@@ -13,13 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
+
+#include "support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zel::test_support::ReadFile;
+using zel::test_support::TempFolder;
 
 fs::path NuvelBinary() {
 #ifdef ZEL_NUVEL_BINARY
@@ -36,13 +39,6 @@ fs::path SourceFolder() {
 
 fs::path CasesFolder() {
   return fs::path(__FILE__).parent_path().parent_path() / "nuvel_cases";
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
 }
 
 struct CommandRun {
@@ -65,25 +61,6 @@ CommandRun RunNuvel(const std::string& arguments, const std::string& shell_prefi
   run.status = ::pclose(pipe);
   return run;
 }
-
-// A folder of its own under the system's temporary folder, removed after.
-class TempFolder {
- public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("nuvel-command-" + std::to_string(::getpid()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(NuvelCommand, WholeDocumentsConvertExactly) {
   ASSERT_TRUE(fs::exists(NuvelBinary())) << NuvelBinary() << " is not built";
@@ -111,11 +88,11 @@ TEST(NuvelCommand, WholeDocumentsConvertExactly) {
 // command that waits fails the test instead of holding it.
 TEST(NuvelCommand, ReadsRegularFilesOnly) {
   TempFolder folder;
-  const fs::path fifo = folder.path() / "pipe";
+  const fs::path fifo = folder.root() / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path page = folder.path() / "page.md";
+  const fs::path page = folder.root() / "page.md";
   std::ofstream(page) << "```nvl\nok\n```";
-  fs::create_symlink(page, folder.path() / "link.md");
+  fs::create_symlink(page, folder.root() / "link.md");
   struct Case {
     std::string name, file, error;
     int status;
@@ -124,13 +101,13 @@ TEST(NuvelCommand, ReadsRegularFilesOnly) {
       {"a FIFO", fifo.string(), "nuvel: cannot read " + fifo.string() + ": not a regular file\n",
        1},
       {"a device", "/dev/zero", "nuvel: cannot read /dev/zero: not a regular file\n", 1},
-      {"a folder", folder.path().string(),
-       "nuvel: cannot read " + folder.path().string() + ": not a regular file\n", 1},
-      {"a missing file", (folder.path() / "none.md").string(),
-       "nuvel: cannot read " + (folder.path() / "none.md").string() +
+      {"a folder", folder.root().string(),
+       "nuvel: cannot read " + folder.root().string() + ": not a regular file\n", 1},
+      {"a missing file", (folder.root() / "none.md").string(),
+       "nuvel: cannot read " + (folder.root() / "none.md").string() +
            ": No such file or directory\n",
        1},
-      {"a link to a regular file", (folder.path() / "link.md").string(), "", 0},
+      {"a link to a regular file", (folder.root() / "link.md").string(), "", 0},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunNuvel("'" + c.file + "' 2>&1 >/dev/null", "timeout 10 ");
@@ -138,7 +115,7 @@ TEST(NuvelCommand, ReadsRegularFilesOnly) {
     EXPECT_EQ(WEXITSTATUS(run.status), c.status) << c.name;
     EXPECT_EQ(run.output, c.error) << c.name;
   }
-  const CommandRun linked = RunNuvel("'" + (folder.path() / "link.md").string() + "'");
+  const CommandRun linked = RunNuvel("'" + (folder.root() / "link.md").string() + "'");
   EXPECT_EQ(WEXITSTATUS(linked.status), 0);
   EXPECT_NE(linked.output.find("<p>ok</p>"), std::string::npos) << linked.output;
 }
@@ -153,7 +130,7 @@ TEST(NuvelCommand, RunningOutOfMemoryIsAnError) {
 #endif
   TempFolder folder;
   // Sparse: a gigabyte of zeros that takes no room on the disk.
-  const fs::path large = folder.path() / "large.md";
+  const fs::path large = folder.root() / "large.md";
   std::ofstream(large).close();
   fs::resize_file(large, std::uintmax_t{1} << 30);
   struct Case {
@@ -181,15 +158,15 @@ TEST(NuvelCommand, RunningOutOfMemoryIsAnError) {
 TEST(NuvelCommand, CheckReportsFindingsInSortedOrder) {
   TempFolder folder;
   const auto write = [&](const std::string& name, const std::string& text) {
-    fs::create_directories((folder.path() / name).parent_path());
-    std::ofstream(folder.path() / name, std::ios::binary) << text;
+    fs::create_directories((folder.root() / name).parent_path());
+    std::ofstream(folder.root() / name, std::ios::binary) << text;
   };
   write("b.n.md", "```nvl\nSee [the docs](/docs).\n```\n");
   write("a/page.n.md", "```nvl\n# Title\n\n[[include parts/text.md]]\n```\n");
   write("a/parts/text.md", "Text\n- a\n- b\n");
   write("a/plain.md", "<p>HTML only</p>\n");
   write("notes.txt", "**not** a document\n");
-  const std::string root = folder.path().string();
+  const std::string root = folder.root().string();
   const CommandRun run = RunNuvel("--check '" + root + "' 2>&1");
   EXPECT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 1);
@@ -215,10 +192,10 @@ TEST(NuvelCommand, CheckReportsFindingsInSortedOrder) {
 
 TEST(NuvelCommand, CheckExitStatuses) {
   TempFolder folder;
-  const std::string root = folder.path().string();
-  std::ofstream(folder.path() / "clean.n.md") << "```nvl\n# Title\n\nText\n```\n";
-  std::ofstream(folder.path() / "trap.md") << "```nvl\n**Bold** start\n```\n";
-  fs::create_directories(folder.path() / "empty");
+  const std::string root = folder.root().string();
+  std::ofstream(folder.root() / "clean.n.md") << "```nvl\n# Title\n\nText\n```\n";
+  std::ofstream(folder.root() / "trap.md") << "```nvl\n**Bold** start\n```\n";
+  fs::create_directories(folder.root() / "empty");
   struct Case {
     std::string name, arguments, stdout_text, stderr_text;
     int status;

@@ -13,7 +13,7 @@ namespace {
 class PageIncludes : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     site_.Write(
         "Zel.srv.settings.json",
         site_.Settings(port_, R"("nuvel_html": "/HTML/page.html", "routes": ["/ /Pages"])"));

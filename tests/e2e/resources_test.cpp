@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 // passing shortage (503), not an empty file (200) nor a missing one (404).
 TEST(Resources, NoDescriptorLeftNeverEmpty200) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.WritePublicSite(port);
   struct Case {
     const char* path;
@@ -72,7 +72,7 @@ class ClosedStandardStream : public testing::TestWithParam<bool> {};
 
 TEST_P(ClosedStandardStream, ServerGoesOnServing) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   const std::string listener = R"({"host": "127.0.0.1", "port": )" + std::to_string(port) + "}";
   site.Write("Zel.srv.settings.json",
              R"({"http_servers": {"first": )" + listener + R"(, "second": )" + listener +
@@ -95,18 +95,14 @@ INSTANTIATE_TEST_SUITE_P(Streams, ClosedStandardStream, testing::Values(true, fa
 
 // With 256 descriptors the server holds at most (256 - 64) / 2 = 96
 // connections; more wait in the listen queue until one ends.
-class ConnectionCap : public testing::Test {
+class ConnectionCap : public PublicSiteTest {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
-    site_.WritePublicSite(port_);
+    PublicSiteTest::SetUp();
     StartOptions options;
     options.descriptor_limit = 256;
     ASSERT_TRUE(site_.Start(port_, options)) << site_.Errors();
   }
-
-  Site site_;
-  int port_ = 0;
 };
 
 TEST_F(ConnectionCap, IdleFloodNeverStarvesAnswersInProgress) {
@@ -116,7 +112,7 @@ TEST_F(ConnectionCap, IdleFloodNeverStarvesAnswersInProgress) {
   site_.Write("Public/fresh.bin", fresh);
   // Made before the flood: a download under way, and a kept connection
   // whose next request needs a file never opened before.
-  Connection download(port_, 64 * 1024);
+  Connection download(port_, {.receive_buffer = 64 * 1024});
   ASSERT_TRUE(download.Send("GET /download.bin HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   ASSERT_EQ(download.ReadHead().status, 200);
   std::string body;

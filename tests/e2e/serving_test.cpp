@@ -11,7 +11,7 @@ namespace {
 class Serving : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     site_.Write("Zel.srv.settings.json", R"({
       "http_servers": {"main": {"host": "127.0.0.1", "port": )" +
                                              std::to_string(port_) + R"(}},
@@ -135,20 +135,20 @@ TEST(Lifecycle, NoListenerMeansTheProcessEndsAtOnce) {
   Site site;
   site.Write("Zel.srv.settings.json",
              R"({"http_servers": {"idle": {"host": "127.0.0.1", "autorun": false}}})");
-  EXPECT_FALSE(site.Start(Site::FreePort()));
+  EXPECT_FALSE(site.Start(FreeLoopbackPort()));
   EXPECT_EQ(site.WaitForExit(10), 0);
 }
 
 TEST(Lifecycle, NoConfigurationAtAll) {
   Site site;
-  EXPECT_FALSE(site.Start(Site::FreePort()));
+  EXPECT_FALSE(site.Start(FreeLoopbackPort()));
   EXPECT_EQ(site.WaitForExit(10), 0);
   EXPECT_EQ(site.Output(), "");
 }
 
 TEST(Lifecycle, ATakenPortStopsOnlyItsListener) {
   Site site;
-  const int port = Site::FreePort();
+  const int port = FreeLoopbackPort();
   site.Write("Zel.srv.settings.json", R"({"port": )" + std::to_string(port) + R"(,
     "http_servers": {"a": {"host": "127.0.0.1"}, "b": {"host": "127.0.0.1"}},
     "applications": {"x": {"domains": [""], "routes": ["/ v"]}}})");

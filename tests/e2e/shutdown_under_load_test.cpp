@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 class ShutdownUnderLoad : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = Site::FreePort();
+    port_ = FreeLoopbackPort();
     site_.Write("Zel.srv.settings.json",
                 site_.Settings(port_, R"("routes": ["/ /Public"], "nuvel_html": "/page.html")"));
     site_.Write("page.html", "[{contents}]");

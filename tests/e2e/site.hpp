@@ -1,32 +1,31 @@
 // A temporary site for black-box tests: a folder with the files a test
-// writes, the server binary started in it on a free 127.0.0.1 port, and a
-// small HTTP client that speaks to it over real sockets.
+// writes (test_support::SiteFolder), and the server binary started in it on
+// a free 127.0.0.1 port, spoken to over real sockets (the loopback client).
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
-#include <chrono>
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "support/loopback_client.hpp"
+#include "support/site_folder.hpp"
 
 namespace zel::e2e {
 
-struct HTTPAnswer {
-  int status = 0;
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;
-  bool has(const std::string& name) const { return headers.contains(name); }
-  std::string header(const std::string& name) const {
-    auto found = headers.find(name);
-    return found == headers.end() ? "" : found->second;
-  }
-};
+using test_support::Connection;
+using test_support::Exchange;
+using test_support::FreeLoopbackPort;
+using test_support::HTTPAnswer;
+using test_support::MillisecondsUntil;
+using test_support::ParseAnswer;
+using test_support::ReadFile;
+using test_support::RequestAt;
 
 // What a test changes in the server's surroundings before it starts.
 struct StartOptions {
@@ -41,26 +40,12 @@ struct StartOptions {
   bool errors_to_closed_pipe = false;
 };
 
-class Site {
+class Site : public test_support::SiteFolder {
  public:
-  Site();
+  Site() = default;
   ~Site();
   Site(const Site&) = delete;
   Site& operator=(const Site&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-  // A port nobody listens on right now.
-  static int FreePort();
-  // The settings of a site with one server, "main" on port, and one
-  // application "a" answering every domain from the site folder:
-  // application holds the application's further members ("routes": ...),
-  // top further members of the settings, each followed by a comma.
-  std::string Settings(int port, const std::string& application, const std::string& top = "") const;
-  // Writes a file under the site folder, creating its folders.
-  void Write(const std::string& relative, const std::string& content) const;
-  // The settings of a site that serves the folder "Public" at "/" on port,
-  // and "Public/ok.txt" ("ok"), which tells that the server still serves.
-  void WritePublicSite(int port) const;
 
   // Starts the server with the site folder as working directory and waits
   // until port accepts connections; false when it did not come up.
@@ -81,19 +66,13 @@ class Site {
   std::string Output() const;
   std::string Errors() const;
 
-  // Sends raw bytes and reads until the server closes the connection or
-  // the time runs out.
+  // Sends raw bytes to the server and reads until it closes the
+  // connection or the time runs out.
   std::string Raw(const std::string& bytes, int timeout_ms = 5000) const;
-  // A GET (or other method) with "Connection: close".
+  // A GET (or other method) to the server with "Connection: close".
   HTTPAnswer Request(const std::string& target, const std::string& host = "localhost",
                      const std::string& method = "GET",
                      const std::string& extra_headers = "") const;
-  // Raw and Request to whatever listens on 127.0.0.1:port (a proxy, say).
-  static std::string RawAt(int port, const std::string& bytes, int timeout_ms = 5000);
-  static HTTPAnswer RequestAt(int port, const std::string& target, const std::string& host,
-                              const std::string& method = "GET",
-                              const std::string& extra_headers = "");
-  static HTTPAnswer Parse(const std::string& raw);
 
   int port() const { return port_; }
 
@@ -107,49 +86,28 @@ class Site {
   // Collects the server's exit status once it has ended.
   void Reap(int options);
 
-  std::filesystem::path root_;
   pid_t pid_ = -1;
   int port_ = 0;
   int exit_status_ = -1;
 };
 
-// What is left of a wait until deadline, in milliseconds; 0 once past it.
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
+// A site that serves the folder "Public" at "/" on a free port, with
+// "Public/ok.txt"; the test adds its files and starts the server.
+class PublicSiteTest : public testing::Test {
+ protected:
+  void SetUp() override;
 
-// One raw connection to 127.0.0.1 that a test keeps: several requests on
-// it (keep-alive), answers read at the test's own pace, silence.
-class Connection {
- public:
-  // receive_buffer > 0 sets SO_RCVBUF before connecting, so that the kernel
-  // holds little of an answer the test reads slowly.
-  explicit Connection(int port, int receive_buffer = 0);
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  Site site_;
+  int port_ = 0;
+};
 
-  bool connected() const { return fd_ >= 0; }
-  bool Send(std::string_view bytes);
-  // A keep-alive request and its whole answer.
-  HTTPAnswer Get(const std::string& target, const std::string& extra_headers = "",
-                 int timeout_ms = 5000);
-  // An answer's status line and headers, with an empty body: the bytes
-  // after the head are left to the next reads. Status 0 when no whole head
-  // came in time.
-  HTTPAnswer ReadHead(int timeout_ms = 5000);
-  // A whole answer: its head, then as many body bytes as Content-Length
-  // says (fewer when the connection ends or the time runs out first).
-  HTTPAnswer ReadAnswer(int timeout_ms = 5000);
-  // Appends what arrives within the time, at most max bytes: the count
-  // read, 0 when the server closed the connection, -1 when nothing came.
-  long ReadSome(std::string& into, std::size_t max, int timeout_ms);
-  // Waits up to timeout_ms for the server to close the connection (an end
-  // of stream or an error); bytes that arrive meanwhile are dropped.
-  bool ClosedByServer(int timeout_ms);
-  void Close();
-
- private:
-  int fd_ = -1;
-  std::string pending_;  // bytes read past the end of the last head
+// The same site with the server started: the site of tests that attack the
+// server and then check that it still serves everyone else.
+class StartedPublicSiteTest : public PublicSiteTest {
+ protected:
+  void SetUp() override;
+  // "/ok.txt" is still answered, and whole.
+  void ExpectStillServing() const;
 };
 
 }  // namespace zel::e2e

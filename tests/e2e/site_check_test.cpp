@@ -2,18 +2,13 @@
 // exact messages it prints, what it says would be served, and its status.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +25,6 @@ fs::path CheckBinary() {
 #else
   return fs::path(ZEL_SERVER_BINARY).parent_path() / "zel-check";
 #endif
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -69,25 +57,6 @@ CheckRun RunCheck(const fs::path& folder, const std::string& arguments = "") {
   fs::remove(errors);
   return run;
 }
-
-// Holds 127.0.0.1:port while it lives, as another program would; when the
-// port is taken already, someone else holds it, and that is as good.
-class HeldPort {
- public:
-  explicit HeldPort(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) ::listen(fd_, 1);
-  }
-  ~HeldPort() { ::close(fd_); }
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-
- private:
-  int fd_;
-};
 
 // A small complete site; PORT stands for the port of its one listener.
 const std::map<std::string, std::string> kGoodSite = {
@@ -217,10 +186,12 @@ TEST(SiteCheck, EachMistakeIsReportedWhereItIsWritten) {
        "zel-check: error: no settings found in SITE\n",
        1},
   };
-  const HeldPort default_port(38080);
+  // The default port held as by another program; held by someone else
+  // already is as good.
+  const test_support::HeldPort default_port(38080);
   for (const Case& c : cases) {
     Site site;
-    const int port = Site::FreePort();
+    const int port = FreeLoopbackPort();
     for (const auto& [file, content] : kGoodSite) {
       const auto replaced = c.files.find(file);
       if (replaced != c.files.end() && !replaced->second) continue;
@@ -248,7 +219,7 @@ TEST(SiteCheck, TheExampleSitePasses) {
   // Its own port may be in use by a server someone runs.
   const fs::path settings = site.root() / "Zel.srv.settings.json";
   site.Write("Zel.srv.settings.json",
-             Replaced(ReadFile(settings), "38080", std::to_string(Site::FreePort())));
+             Replaced(ReadFile(settings), "38080", std::to_string(FreeLoopbackPort())));
   const CheckRun run = RunCheck(site.root());
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.status, 0);
@@ -262,7 +233,7 @@ TEST(SiteCheck, TheStarterSitePasses) {
   Site site;
   const fs::path starter = site.root() / "starter";
   const std::string command = (root / "scripts" / "new-site.sh").string() + " --port " +
-                              std::to_string(Site::FreePort()) + " " + starter.string() +
+                              std::to_string(FreeLoopbackPort()) + " " + starter.string() +
                               " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const CheckRun run = RunCheck(starter);

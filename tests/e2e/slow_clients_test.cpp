@@ -17,16 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-class SlowClients : public testing::Test {
- protected:
-  void SetUp() override {
-    port_ = Site::FreePort();
-    site_.WritePublicSite(port_);
-  }
-
-  Site site_;
-  int port_ = 0;
-};
+using SlowClients = PublicSiteTest;
 
 // 64 MB at 1.8 MB/s take about 36 s, longer than the silence time-out, yet
 // the client never lets a moment pass without reading.
@@ -35,7 +26,7 @@ TEST_F(SlowClients, SlowSteadyReaderGetsWholeFile) {
   site_.Write("Public/large.bin", content);
   ASSERT_TRUE(site_.Start(port_)) << site_.Errors();
 
-  Connection reader(port_, 64 * 1024);
+  Connection reader(port_, {.receive_buffer = 64 * 1024});
   ASSERT_TRUE(reader.Send("GET /large.bin HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   const HTTPAnswer head = reader.ReadHead();
   ASSERT_EQ(head.status, 200);
@@ -84,10 +75,11 @@ TEST_F(SlowClients, SilentClientsDropped) {
 
   std::this_thread::sleep_until(opened + 20s);
   for (std::size_t i = 0; i < connections.size(); ++i) {
-    EXPECT_FALSE(connections[i]->ClosedByServer(0)) << silences[i].what << ": dropped too early";
+    EXPECT_FALSE(connections[i]->ReadUntilClosed(0).closed)
+        << silences[i].what << ": dropped too early";
   }
   for (std::size_t i = 0; i < connections.size(); ++i) {
-    EXPECT_TRUE(connections[i]->ClosedByServer(MillisecondsUntil(opened + 45s)))
+    EXPECT_TRUE(connections[i]->ReadUntilClosed(MillisecondsUntil(opened + 45s)).closed)
         << silences[i].what << ": still open after 45 s";
   }
   EXPECT_EQ(site_.Request("/ok.txt").body, "ok");

@@ -5,18 +5,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 
 #include "site.hpp"
+#include "support/gzip.hpp"
 
 namespace zel::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using test_support::Gunzip;
 
 // Reads from connection into body until it holds size bytes, the server
 // closes the connection (false) or nothing came for timeout_ms.
@@ -29,34 +30,7 @@ bool ReadUpTo(Connection& connection, std::string& body, std::size_t size, int t
   return true;
 }
 
-std::string Gunzip(const std::string& compressed) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return "";
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  std::string out;
-  char buffer[1 << 16];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END ? out : "";
-}
-
-class Streaming : public testing::Test {
- protected:
-  void SetUp() override {
-    port_ = Site::FreePort();
-    site_.WritePublicSite(port_);
-  }
-
-  Site site_;
-  int port_ = 0;
-};
+using Streaming = PublicSiteTest;
 
 // A sparse file of 8 GiB: it costs the disk nothing, and a server that
 // reads it whole to answer one byte of it takes minutes and gigabytes.
@@ -109,7 +83,7 @@ TEST_F(HugeFile, OneByteRangesReadOnlyTheirBytes) {
 
 TEST_F(HugeFile, DownloadAbandonedMidway) {
   {
-    Connection download(port_, 64 * 1024);
+    Connection download(port_, {.receive_buffer = 64 * 1024});
     ASSERT_TRUE(download.Send("GET /huge.bin HTTP/1.1\r\nHost: localhost\r\n\r\n"));
     const HTTPAnswer head = download.ReadHead(10000);
     ASSERT_EQ(head.status, 200);
@@ -164,7 +138,7 @@ TEST_F(Streaming, FileRewrittenMidAnswerNeverMixed) {
   for (const Case& c : {Case{"overwritten in place, same size", kSize, 0},
                         Case{"truncated and rewritten shorter", kSize / 2, O_TRUNC}}) {
     site_.Write("Public/changing.bin", old_content);
-    Connection reader(port_, 64 * 1024);
+    Connection reader(port_, {.receive_buffer = 64 * 1024});
     ASSERT_TRUE(reader.Send("GET /changing.bin HTTP/1.1\r\nHost: localhost\r\n\r\n"));
     const HTTPAnswer head = reader.ReadHead(10000);
     ASSERT_EQ(head.status, 200) << c.how;

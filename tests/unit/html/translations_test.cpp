@@ -2,17 +2,14 @@
 // translation file from disk the way the server does at start-up.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "config/i18n_manager.hpp"
 #include "config/settings_manager.hpp"
 #include "config/url_path_driver.hpp"
 #include "html/attributes.hpp"
 #include "html/components.hpp"
+#include "support/temp_folder.hpp"
 #include "util/lookup.hpp"
 
 namespace zel::html {
@@ -25,36 +22,22 @@ using util::Value;
 
 class TranslationFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              (std::string("zel_html_") + test->name() + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::filesystem::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
-  }
-
   // The server's services up to the element builder, with the executable
   // placed in the test's folder so no configuration from elsewhere is read.
   std::shared_ptr<Components> Build(const Value& translation_files) const {
     core::ZelModel zel;
-    zel.Request = config::NewURLPathDriver(zel, (folder_ / "a" / "bin" / "zel").string());
+    zel.Request = config::NewURLPathDriver(zel, folder_.Path("a/bin/zel"));
     zel.Settings = config::NewSettingsManager(zel, Dictionary{{"i18n_files", translation_files}});
     zel.I18N = config::NewI18NManager(zel, Value());
     zel.Attributes = NewAttributes(zel, kWithoutValues, kNormals);
     return NewComponents(zel);
   }
 
-  std::filesystem::path folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(TranslationFileTest, CopyrightAndAllRightsReservedAreTranslated) {
-  const std::string file = Write("i18n.json", R"json({
+  const std::string file = folder_.Write("i18n.json", R"json({
     "english": {"copyright": "(c){year}{authors}{all_rights_reserved}",
                 "all_rights_reserved": "No rights given away.",
                 "Zel_english_start": "reserved", "cc_by_nc_sa_4_end": "reserved"},
@@ -74,7 +57,7 @@ TEST_F(TranslationFileTest, CopyrightAndAllRightsReservedAreTranslated) {
 }
 
 TEST_F(TranslationFileTest, WithoutTranslationsTheEnglishTextsStand) {
-  const auto components = Build(Array{(folder_ / "missing.json").string()});
+  const auto components = Build(Array{folder_.Path("missing.json")});
   const Array badges = components->LicensesBuild({{"copyright", 2024.0, "Ann", true}});
   EXPECT_EQ(util::Get<ArrayList>(badges.at(2)).at(0).at(2),
             Value("© Copyright 2024. Ann. All rights reserved."));
@@ -82,7 +65,7 @@ TEST_F(TranslationFileTest, WithoutTranslationsTheEnglishTextsStand) {
 
 TEST_F(TranslationFileTest, MenuLabels) {
   const std::string file =
-      Write("menu.json", R"({"english": {"home": "Home", "menu_about": "About us"}})");
+      folder_.Write("menu.json", R"({"english": {"home": "Home", "menu_about": "About us"}})");
   const auto components = Build(Array{file});
   EXPECT_EQ(components->Set(ArrayList{components->CreateMainMenu(
                 {Array{"/", "_self", "home"}, Array{"/a", "_self", "about", "menu_about"},

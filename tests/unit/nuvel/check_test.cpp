@@ -10,13 +10,14 @@
 
 #include "nuvel/choices.hpp"
 #include "nuvel_test_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zel::nuvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempFolder;
 using testing::Converter;
-using testing::TempFolder;
 
 // The warnings for one page, each as the command prints it.
 std::vector<std::string> Check(std::string_view text, std::string_view file = "page.md") {
@@ -295,11 +296,11 @@ TEST(NuvelCheck, IncludesAreFollowedAsTheConverterFollowsThem) {
   folder.Write("parts/loop.n.md", "```nvl\n[[include ../page.n.md]]\n```\n");
   const std::vector<CheckWarning> warnings = CheckDocuments(
       Converter(),
-      {{folder.path("page.n.md"), page_text}, {folder.path("parts/text.md"), included_text}});
+      {{folder.Path("page.n.md"), page_text}, {folder.Path("parts/text.md"), included_text}});
   std::vector<std::string> lines;
   for (const CheckWarning& warning : warnings) lines.push_back(warning.Text());
-  const std::string page = folder.path("page.n.md");
-  const std::string parts = folder.path("parts");
+  const std::string page = folder.Path("page.n.md");
+  const std::string parts = folder.Path("parts");
   EXPECT_EQ(lines,
             (std::vector<std::string>{
                 page + ":2:1: warning: \"[[include parts/missing.md]]\" names no file (\"" + parts +
@@ -343,15 +344,15 @@ TEST(NuvelCheck, IncludesNestedPastTheDepthBoundGetNothing) {
   folder.Write("page.n.md", page);
   std::vector<std::string> lines;
   for (const CheckWarning& warning :
-       CheckDocuments(Converter(), {{folder.path("page.n.md"), page}})) {
+       CheckDocuments(Converter(), {{folder.Path("page.n.md"), page}})) {
     lines.push_back(warning.Text());
   }
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       folder.path(std::to_string(depth - 1) + ".md") +
+                       folder.Path(std::to_string(depth - 1) + ".md") +
                        ":1:1: warning: \"[[include " + std::to_string(depth) +
                        ".md]]\" is nested more than 16 includes deep, so the include shows only "
                        "its link (include it from a shallower file)"}));
-  EXPECT_EQ(Converted(page, folder.path("page.n.md")).find("end"), std::string::npos);
+  EXPECT_EQ(Converted(page, folder.Path("page.n.md")).find("end"), std::string::npos);
 }
 
 TEST(NuvelCheck, DocumentsAreFoundInFoldersInSortedOrder) {
@@ -359,15 +360,15 @@ TEST(NuvelCheck, DocumentsAreFoundInFoldersInSortedOrder) {
   for (const char* file : {"b.md", "a/z.n.md", "a/b/c.md", "a.txt", "c.md.txt", "a/y.MD"}) {
     folder.Write(file, "```nvl\nx\n```\n");
   }
-  fs::create_directories(folder.path("empty"));
+  fs::create_directories(folder.Path("empty"));
   // A link to a folder is not followed: it could lead back up.
-  fs::create_directory_symlink(folder.path("a"), folder.path("link"));
+  fs::create_directory_symlink(folder.Path("a"), folder.Path("link"));
   std::vector<std::string> errors;
   const std::vector<std::string> found =
-      DocumentsIn({folder.path(), folder.path("a.txt"), folder.path("empty")}, errors);
-  EXPECT_EQ(found, (std::vector<std::string>{folder.path("a/b/c.md"), folder.path("a/z.n.md"),
-                                             folder.path("b.md"), folder.path("a.txt")}));
-  EXPECT_EQ(errors, std::vector<std::string>{folder.path("empty") + " holds no .md file"});
+      DocumentsIn({folder.Path(), folder.Path("a.txt"), folder.Path("empty")}, errors);
+  EXPECT_EQ(found, (std::vector<std::string>{folder.Path("a/b/c.md"), folder.Path("a/z.n.md"),
+                                             folder.Path("b.md"), folder.Path("a.txt")}));
+  EXPECT_EQ(errors, std::vector<std::string>{folder.Path("empty") + " holds no .md file"});
 }
 
 }  // namespace

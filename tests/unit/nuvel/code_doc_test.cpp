@@ -23,49 +23,6 @@ TEST(NuvelCodeDoc, Helpers) {
   EXPECT_EQ(IsReference("!?"), "");
 }
 
-constexpr std::string_view kHeaderRow =
-    "<tr><th data-i18n=\"name\" title=\"Name\">Name</th><th data-i18n=\"required\" "
-    "title=\"Required\">Required</th><th data-i18n=\"nullable\" title=\"Nullable\">Nullable</th>"
-    "<th data-i18n=\"typed\" title=\"Typed\">Typed</th><th data-i18n=\"default_value\" "
-    "title=\"Default value\">Default value</th></tr>";
-
-TEST(NuvelCodeDoc, AMethodWithArguments) {
-  const std::string header(kHeaderRow);
-  EXPECT_EQ(
-      Raw("[[@[int] Math.add(!int a, ?int b = 2)]]"),
-      "<fieldset class=\"nvl-code-doc\" data-arguments-l=\"2\"><legend>Math.add</legend><div "
-      "class=\"description\"><span class=\"return-type\" data-i18n=\"return\" "
-      "data-i18n-without=\"true\" title=\"Return\">int</span><span class=\"environment\" "
-      "data-i18n=\"environment\" data-i18n-without=\"true\" title=\"Environment\">object</span>"
-      "<span class=\"access\" data-i18n=\"access\" data-i18n-without=\"true\" "
-      "title=\"Access\">global</span><span class=\"full-method\" data-i18n=\"method\" "
-      "data-i18n-without=\"true\" title=\"Method\">Math.add</span><span class=\"arguments\" "
-      "data-i18n=\"arguments\" data-i18n-without=\"true\" title=\"Arguments\"><span "
-      "class=\"argument\"><span class=\"required\" data-i18n=\"required\" "
-      "title=\"Required\">Required</span><span class=\"typed\" data-i18n=\"typed\" "
-      "data-i18n-without=\"true\" title=\"Typed\">int</span><span class=\"name\" "
-      "data-i18n=\"name\" data-i18n-without=\"true\" title=\"Name\">a</span></span><span "
-      "class=\"argument\"><span class=\"nullish\" data-i18n=\"nullish\" "
-      "title=\"Nullish\">Nullish</span><span class=\"typed\" data-i18n=\"typed\" "
-      "data-i18n-without=\"true\" title=\"Typed\">int</span><span class=\"name\" "
-      "data-i18n=\"name\" data-i18n-without=\"true\" title=\"Name\">b</span><span "
-      "class=\"default_value\" data-i18n=\"default_value\" title=\"Default "
-      "value\">2</span></span></span></div><div class=\"nvl-table definition\"><table><thead>" +
-          header +
-          "</thead><tbody><tr><td data-i18n=\"name\" data-i18n-without=\"true\" "
-          "title=\"Name\">a</td><td data-i18n=\"required\" data-i18n-without=\"true\" "
-          "title=\"Required\">True</td><td data-i18n=\"nullish\" data-i18n-without=\"true\" "
-          "title=\"Nullish\">False</td><td data-i18n=\"typed\" data-i18n-without=\"true\" "
-          "title=\"Typed\">int</td><td data-i18n=\"default_value\" data-i18n-without=\"true\" "
-          "title=\"Default value\"></td></tr><tr><td data-i18n=\"name\" "
-          "data-i18n-without=\"true\" title=\"Name\">b</td><td data-i18n=\"required\" "
-          "data-i18n-without=\"true\" title=\"Required\">False</td><td data-i18n=\"nullish\" "
-          "data-i18n-without=\"true\" title=\"Nullish\">True</td><td data-i18n=\"typed\" "
-          "data-i18n-without=\"true\" title=\"Typed\">int</td><td data-i18n=\"default_value\" "
-          "data-i18n-without=\"true\" title=\"Default value\">2</td></tr></tbody><tfoot>" +
-          header + "</tfoot></table></div></fieldset>");
-}
-
 // The text of the span of class css_class in html, or "(none)".
 std::string SpanText(const std::string& html, std::string_view css_class) {
   const std::string opening = "<span class=\"" + std::string(css_class) + "\"";
@@ -213,10 +170,9 @@ TEST(NuvelCodeDoc, ProtectFragmentsReplacesTheLeftmostMatchEachTime) {
   }
 }
 
-TEST(NuvelCodeDoc, UnreadableSignaturesStayAsWritten) {
-  EXPECT_EQ(Raw("[[@run()]]"), "[[@run()]]");
-  EXPECT_EQ(Raw("[[@run()]]\ntext"), "[[@run()]]\n<p>text</p>");
-  // Only at the start of a line.
+// Unreadable signatures stay as written (tests/nuvel_cases/code-doc); a
+// mark is one only at the start of a line.
+TEST(NuvelCodeDoc, OnlyAtTheStartOfALineAndNotWithoutTheHtmlBit) {
   EXPECT_EQ(Raw("x [[@A.b]]").find("fieldset"), std::string::npos);
   Conversion conversion;
   EXPECT_EQ(testing::Converter().Analyse(conversion, "[[@A.b]]", 0, NVL.RAW, ""), "");

@@ -57,53 +57,6 @@ TEST(NuvelEngine, TextOutsideBlocksIsCopiedVerbatim) {
   EXPECT_TRUE(result.variables.empty());
 }
 
-TEST(NuvelEngine, FencedAndCommentBlocks) {
-  struct Case {
-    std::string_view name, document;
-  };
-  // The paragraph takes the line break after its last line.
-  const std::string hello = Block("\n<p>Hello</p>");
-  const Case cases[] = {
-      {"fence", "```nvl\nHello\n```\nrest"},
-      {"empty lines before the closer end the block after one break",
-       "```nvl\nHello\n\n\n```\nrest"},
-      {"indented closer", "```nvl\nHello\n   ```\nrest"},
-      {"other fences", "\"\"\"nuvel\nHello\n\"\"\"\nrest"},
-      {"apostrophes, upper case", "'''NVL\nHello\n'''\nrest"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Html(c.document), hello + "\nrest") << c.name;
-  }
-  // "``` nvl" is closed only by a fence followed by a space.
-  EXPECT_EQ(Html("``` nvl\nA\n```\nB\n``` \nrest"), Block("\n<p>A\n```\nB</p>") + "\nrest");
-  EXPECT_EQ(Html("``` nvl\nA\n```\nB"), Block("\n<p>A\n```\nB</p>"));
-  // The rest of the opener's line belongs to the block.
-  EXPECT_EQ(Html("x\n```nvl Hi\n```"), "x\n" + Block("<p>Hi</p>"));
-  // Comment openers: the next opener of any kind closes and is consumed.
-  EXPECT_EQ(Html("a\n<!-- [[nvl]] -->\nB\n<!--[[ Markdown ]]-->\nc"),
-            "a\n" + Block("\n<p>B</p>") + "\nc");
-  EXPECT_EQ(Html("<!-- [[nvl]] -->\nB\n```nvl\nc"), Block("\n<p>B</p>") + "\nc");
-  // A block never closed runs to the end; two blocks convert separately.
-  EXPECT_EQ(Html("```nvl\n# T\n\nx"),
-            Block("\n<h1 class=\"nvl-title\" id=\"T\" title=\"T\" data-test=\"mimo\"><span>T</span>"
-                  "</h1><p>x</p>"));
-  EXPECT_EQ(Html("```nvl\na\n```\n-\n'''nvl\nb\n'''"),
-            Block("\n<p>a</p>") + "\n-\n" + Block("\n<p>b</p>"));
-}
-
-TEST(NuvelEngine, ATitleOnTheLastLineOfAClosedBlockIsNoTitle) {
-  EXPECT_EQ(Html("```nvl\n# A\n\n```"),
-            Block("\n<ol class=\"nvl-list\" data-deployed=\"null\"><li>A</li></ol>"));
-  EXPECT_EQ(Html("```nvl\n= A =\n\n```"), Block("\n<p>= A =</p>"));
-}
-
-TEST(NuvelEngine, BlockContentLosesItsCommonIndentation) {
-  EXPECT_EQ(
-      Html("```nvl\n    - a\n      - b\n```"),
-      Block("\n<ul class=\"nvl-list\" data-deployed=\"null\"><li>a<ul class=\"nvl-list\" "
-            "data-deployed=\"false\" data-list-unprocessed=\"true\"><li>b</li></ul></li></ul>"));
-}
-
 TEST(NuvelEngine, OptionsBlock) {
   const ProcessResult result = Converter().Process(
       "```nvl-options\ntitle = Home\nempty=\nno equals sign\ntitle = Again\n a = b = c \n```\n"
@@ -121,17 +74,14 @@ TEST(NuvelEngine, OptionsBlock) {
   EXPECT_TRUE(open.variables.empty());
 }
 
-// The options line is read in any case, the long s standing for "s"; a
-// block closes at the first fence that only white space separates from a
-// line start, across blank lines, and not at a fence inside a line.
-TEST(NuvelEngine, OptionsInAnyCaseAndClosingFencesAfterWhiteSpace) {
+// The options line is read in any case, the long s standing for "s". (How
+// blocks open and close is shown by tests/nuvel_cases/blocks.)
+TEST(NuvelEngine, OptionsInAnyCase) {
   EXPECT_EQ(Converter().Process("```NvL-OptionS\na = 1\n```\n", NVL.HTML, "").variables,
             (util::Dictionary{{"a", util::Value("1")}}));
   EXPECT_EQ(Converter().Process("```nvl-option\xC5\xBF\nb = 2\n```\n", NVL.HTML, "").variables,
             (util::Dictionary{{"b", util::Value("2")}}));
   EXPECT_TRUE(Converter().Process("```nvl-option\nb = 2\n```\n", NVL.HTML, "").variables.empty());
-  EXPECT_EQ(Converter().Process("x\n```nvl\ntext x``` more\n  \n \t```\nafter", NVL.HTML, "").html,
-            "x\n" + Block("\n<p>text x``` more</p>") + "\nafter");
 }
 
 TEST(NuvelEngine, CarriageReturnLineFeedGivesTheSameHtml) {
@@ -156,22 +106,6 @@ TEST(NuvelEngine, WithoutTheHtmlBitBlocksGiveNothing) {
   EXPECT_EQ(Converter().Analyse(conversion, "# T\n\n**b** [x]", 0, NVL.RAW, ""), "");
 }
 
-TEST(NuvelEngine, EarliestMatchWinsAndTiesGoToTheEarlierModule) {
-  // A paragraph swallows a title or a list that follows without an empty line.
-  EXPECT_EQ(Raw("text\n# Title\n\n"), "<p>text\n# Title</p>\n");
-  EXPECT_EQ(Raw("text\n- a\n- b\n"), "<p>text\n- a\n- b</p>");
-  // At the same place a title beats a list, and both beat a paragraph.
-  EXPECT_EQ(Raw("# T\n\n"),
-            "<h1 class=\"nvl-title\" id=\"T\" title=\"T\" data-test=\"mimo\"><span>T</span></h1>");
-  EXPECT_EQ(Raw("- a\n"), "<ul class=\"nvl-list\" data-deployed=\"null\"><li>a</li></ul>");
-  // An escape at the start of a run of lines is emitted before its paragraph.
-  EXPECT_EQ(Raw("\\*a\nb"), "*<p>a\nb</p>");
-  // Check boxes come before links: "[x]" is a box.
-  EXPECT_EQ(testing::Inline("[x]"),
-            "<label class=\"nvl-icon checkbox\"><input type=\"checkbox\" readonly "
-            "onclick=\"return false;\" checked /><span data-icon=\"checkbox\"></span></label>");
-}
-
 TEST(NuvelEngine, ConversionsRunInParallelWithIdsPerPage) {
   const std::string document = "```nvl\n# Same\n\n# Same\n\ntext **b**\n```";
   const std::string expected = Html(document);
@@ -185,11 +119,6 @@ TEST(NuvelEngine, ConversionsRunInParallelWithIdsPerPage) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& result : results) EXPECT_EQ(result, expected);
-}
-
-TEST(NuvelEngine, InvalidUTF8StaysInItsParagraph) {
-  EXPECT_EQ(Html("```nvl\ncaf\xE9 au lait\n```"), Block("\n<p>caf\xEF\xBF\xBD au lait</p>"));
-  EXPECT_EQ(Html("outside \xFF\n"), "outside \xEF\xBF\xBD\n");
 }
 
 TEST(NuvelEngine, DeepNestingIsKeptAsWrittenPastTheLimit) {

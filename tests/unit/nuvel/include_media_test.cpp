@@ -11,14 +11,15 @@
 #include "nuvel/choices.hpp"
 #include "nuvel/nuvel.hpp"
 #include "nuvel_test_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zel::nuvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempFolder;
 using testing::Block;
 using testing::Converter;
-using testing::TempFolder;
 
 std::string Section(std::string_view relative, bool included, std::string_view content) {
   const std::string r(relative);
@@ -29,33 +30,33 @@ std::string Section(std::string_view relative, bool included, std::string_view c
 
 std::string Page(const TempFolder& folder, std::string_view page, std::string_view document) {
   folder.Write(page, document);
-  return Converter().Process(document, NVL.HTML, folder.path(page)).html;
+  return Converter().Process(document, NVL.HTML, folder.Path(page)).html;
 }
 
 TEST(NuvelFiles, DirectoryLoadAndExists) {
   TempFolder folder;
   folder.Write("docs/page.md", "text");
-  EXPECT_EQ(GetDirectory(folder.path("docs/page.md")), folder.path("docs"));
-  EXPECT_EQ(GetDirectory(folder.path("docs")), folder.path("docs"));
-  EXPECT_EQ(GetDirectory(folder.path("docs/missing/x.md")), folder.path("docs/missing"));
+  EXPECT_EQ(GetDirectory(folder.Path("docs/page.md")), folder.Path("docs"));
+  EXPECT_EQ(GetDirectory(folder.Path("docs")), folder.Path("docs"));
+  EXPECT_EQ(GetDirectory(folder.Path("docs/missing/x.md")), folder.Path("docs/missing"));
   EXPECT_EQ(GetDirectory("a/b/c.md"), "a/b");
   EXPECT_EQ(GetDirectory("a//b/./c.md"), "a/b");
   EXPECT_EQ(GetDirectory("/c.md"), "/");
   EXPECT_EQ(GetDirectory("c.md"), ".");
   EXPECT_EQ(GetDirectory(""), ".");
-  EXPECT_EQ(LoadFile(folder.path("docs/page.md")), "text");
-  EXPECT_EQ(LoadFile(folder.path("docs")), "");
-  EXPECT_EQ(LoadFile(folder.path("missing")), "");
-  EXPECT_TRUE(PathExists(folder.path("docs/page.md")));
-  EXPECT_TRUE(PathExists(folder.path("docs")));
-  EXPECT_FALSE(PathExists(folder.path("missing")));
+  EXPECT_EQ(LoadFile(folder.Path("docs/page.md")), "text");
+  EXPECT_EQ(LoadFile(folder.Path("docs")), "");
+  EXPECT_EQ(LoadFile(folder.Path("missing")), "");
+  EXPECT_TRUE(PathExists(folder.Path("docs/page.md")));
+  EXPECT_TRUE(PathExists(folder.Path("docs")));
+  EXPECT_FALSE(PathExists(folder.Path("missing")));
   EXPECT_FALSE(PathExists(""));
 }
 
 TEST(NuvelFiles, PipesAndDevicesReadAsEmptyWithoutWaiting) {
   TempFolder folder;
-  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
-  EXPECT_EQ(LoadFile(folder.path("pipe")), "");
+  ASSERT_EQ(::mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(LoadFile(folder.Path("pipe")), "");
   EXPECT_EQ(LoadFile("/dev/zero"), "");
 }
 
@@ -67,7 +68,7 @@ TEST(NuvelInclude, KindsOfFiles) {
   folder.Write("docs/whole.n.md", "before\n```nvl\nx **in**\n```\nafter");
   folder.Write("docs/n.md", "```nvl\nx\n```");
   folder.Write("docs/no-extension", "**plain**");
-  fs::create_directories(folder.path("docs/folder"));
+  fs::create_directories(folder.Path("docs/folder"));
   struct Case {
     std::string_view name, mark;
     std::string html;
@@ -125,11 +126,11 @@ TEST(NuvelInclude, ReportsEveryFileItReadOrLookedFor) {
   folder.Write("docs/parts/sub/b.md", "B");
   const std::string document = "```nvl\n[[include parts/a.md]]\n\n[[include parts/a.md]]\n```";
   folder.Write("docs/page.n.md", document);
-  const ProcessResult page = Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"));
+  const ProcessResult page = Converter().Process(document, NVL.HTML, folder.Path("docs/page.n.md"));
   // Each once, as the include named it, nested ones against their includer.
-  EXPECT_EQ(page.files, (util::Strings{folder.path("docs") + "/parts/a.md",
-                                       folder.path("docs/parts") + "/sub/b.md",
-                                       folder.path("docs/parts") + "/missing.md"}));
+  EXPECT_EQ(page.files, (util::Strings{folder.Path("docs") + "/parts/a.md",
+                                       folder.Path("docs/parts") + "/sub/b.md",
+                                       folder.Path("docs/parts") + "/missing.md"}));
   EXPECT_TRUE(Converter().Process("```nvl\ntext\n```", NVL.HTML, "").files.empty());
 }
 
@@ -139,8 +140,8 @@ TEST(NuvelInclude, CyclesEndInTheBlockedInclude) {
   folder.Write("b.md", "B\n\n[[include a.n.md]]");
   folder.Write("self.md", "S\n\n[[include self.md]]");
   // The page a includes b, which comes back to a: that include is blocked.
-  const std::string a = LoadFile(folder.path("a.n.md"));
-  EXPECT_EQ(Converter().Process(a, NVL.HTML, folder.path("a.n.md")).html,
+  const std::string a = LoadFile(folder.Path("a.n.md"));
+  EXPECT_EQ(Converter().Process(a, NVL.HTML, folder.Path("a.n.md")).html,
             Block("\n<p>A</p>\n" +
                   Section("b.md", true, "<p>B</p>\n" + Section("a.n.md", true, "")) + "\n"));
   // Seen from a page that is no part of the cycle, it turns once.
@@ -243,7 +244,7 @@ TEST(NuvelInclude, IncludeTreesStopAtTheCountPerPage) {
     Conversion conversion;
     const std::string html =
         Converter()
-            .Process(conversion, "```nvl\n" + leaf + "```", NVL.HTML, folder.path("page.n.md"))
+            .Process(conversion, "```nvl\n" + leaf + "```", NVL.HTML, folder.Path("page.n.md"))
             .html;
     EXPECT_EQ(conversion.includes_read, std::min(tree, most)) << name;
     if (tree <= most) {
@@ -297,8 +298,8 @@ TEST(NuvelInclude, RefusedFilesReadAsMissing) {
   folder.Write("secrets.json", "{\"token\": \"s3cret\"}");
   folder.Write("docs/part.md", "**part**");
   folder.Write("docs/nested.md", "[[include ../secrets.json]]");
-  fs::create_symlink(folder.path("secrets.json"), folder.path("docs/linked.json"));
-  const fs::path secrets = fs::canonical(folder.path("secrets.json"));
+  fs::create_symlink(folder.Path("secrets.json"), folder.Path("docs/linked.json"));
+  const fs::path secrets = fs::canonical(folder.Path("secrets.json"));
   const FileRefusal refuses = [&secrets](std::string_view path) {
     std::error_code error;
     return fs::equivalent(fs::path(std::string(path)), secrets, error);
@@ -320,7 +321,7 @@ TEST(NuvelInclude, RefusedFilesReadAsMissing) {
   for (const Case& c : cases) {
     const std::string document = "```nvl\n" + std::string(c.mark) + "\n```";
     folder.Write("docs/page.n.md", document);
-    EXPECT_EQ(Converter().Process(document, NVL.HTML, folder.path("docs/page.n.md"), refuses).html,
+    EXPECT_EQ(Converter().Process(document, NVL.HTML, folder.Path("docs/page.n.md"), refuses).html,
               Block("\n" + c.html + "\n"))
         << c.name;
   }
@@ -355,64 +356,10 @@ TEST(NuvelMedia, BuildHTMLImage) {
   EXPECT_EQ(Base64Encode(JSONEncode(util::Value(util::Strings{}))), "W10=");
 }
 
-TEST(NuvelMedia, KindsSourcesAndTitles) {
-  const std::string video_open =
-      "<span class=\"nvl-media nvl-video\" data-type=\"video\" "
-      "data-status=\"unprocessed\"><noscript></noscript>";
-  struct Case {
-    std::string_view name, mark;
-    std::string html;
-  };
-  const Case cases[] = {
-      {"two quoted sources, quoted title, kind in any case", "((!IMAGE \"a.png b.png\" \"A cat\"))",
-       Image("image", {"a.png", "b.png"}, "A cat")},
-      {"no title", "((!image \"x.png\"))", Image("image", {"x.png"}, "")},
-      {"single quotes", "((!picture 'x.png'  'Its title'))",
-       Image("picture", {"x.png"}, "Its title")},
-      {"a blank after a quoted title makes the title bare", "((!picture 'x.png' 'Its title' ))",
-       Image("picture", {"x.png"}, "'Its title'")},
-      {"bare source, bare title trimmed", "((!icon x.png  A  title ))",
-       Image("icon", {"x.png"}, "A  title")},
-      {"escaped quote in a title", "((!image x.png \"say \\\\\"hi\\\\\"\"))",
-       Image("image", {"x.png"}, "say \\\\\"hi\\\\\"")},
-      {"blanks at the edge of quoted sources give empty sources", "((!image \" a.png\"))",
-       Image("image", {"", "a.png"}, "")},
-      {"video with a poster", "((!video \"movie.mp4 poster.jpg\"))",
-       video_open + "<video src=\"movie.mp4\" poster=\"poster.jpg\"></video></span>"},
-      {"a bare video source: the rest is the title, no poster", "((!video movie.mp4 poster.jpg))",
-       video_open + "<video src=\"movie.mp4\"></video></span>"},
-      {"further video sources are ignored", "((!Video \"m.mp4 p.jpg other\" \"T\"))",
-       video_open + "<video src=\"m.mp4\" poster=\"p.jpg\"></video></span>"},
-      {"youtube", "((!video https://www.youtube.com/watch?v=x \"T\"))",
-       "<span class=\"nvl-media nvl-video\" data-type=\"youtube\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>YOUTUBE</b></span>"},
-      {"youtube short links", "((!video https://youtu.be/x))",
-       "<span class=\"nvl-media nvl-video\" data-type=\"youtube\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>YOUTUBE</b></span>"},
-      {"vimeo", "((!video 'https://vimeo.com/1 poster.jpg'))",
-       "<span class=\"nvl-media nvl-video\" data-type=\"vimeo\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>VIMEO</b></span>"},
-      {"a service named only by a later source is no service",
-       "((!video \"a.mp4 https://youtu.be/x\"))",
-       video_open + "<video src=\"a.mp4\" poster=\"https://youtu.be/x\"></video></span>"},
-      {"sound", "((!sound a.ogg))",
-       "<span class=\"nvl-media nvl-audio\" data-type=\"sound\" "
-       "data-status=\"unprocessed\"><noscript></noscript><audio src=\"a.ogg\" "
-       "controls></audio></span>"},
-      {"audio", "((!AUDIO 'a.mp3 b.mp3'))",
-       "<span class=\"nvl-media nvl-audio\" data-type=\"audio\" "
-       "data-status=\"unprocessed\"><noscript></noscript><audio src=\"a.mp3\" "
-       "controls></audio></span>"},
-      {"soundcloud", "((!audio https://soundcloud.com/a/b))",
-       "<span class=\"nvl-media nvl-audio\" data-type=\"soundcloud\" "
-       "data-status=\"unprocessed\"><noscript></noscript><b>SOUNDCLOUD</b></span>"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(testing::Inline(c.mark), c.html) << c.name;
-}
-
-TEST(NuvelMedia, InsideParagraphsAndLinks) {
+// Kinds, sources, titles and media inside paragraphs are examples in
+// tests/nuvel_cases/media.
+TEST(NuvelMedia, InsideLinksAndWhatIsNoMediaMark) {
   const std::string image = Image("image", {"a.png"}, "");
-  EXPECT_EQ(testing::Raw("See ((!image a.png)) here"), "<p>See " + image + " here</p>");
   const std::string linked = testing::Inline("[https://x.org ((!image a.png))]");
   EXPECT_TRUE(linked.starts_with("<a href=\"https://x.org\" target=\"_blank\"")) << linked;
   EXPECT_NE(linked.find(">" + image + "</a>"), std::string::npos) << linked;

@@ -1,9 +1,6 @@
 // Helpers shared by the converter's tests.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -37,32 +34,5 @@ inline constexpr std::string_view kClose = "<div class=\"nvl-process-and-loaded\
 inline std::string Block(std::string_view html) {
   return std::string(kOpen) + std::string(html) + std::string(kClose);
 }
-
-// A folder of its own under the system's temporary folder, removed after.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("nuvel-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(root_);
-  }
-  ~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(root_, error);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string path(std::string_view relative = "") const { return (root_ / relative).string(); }
-  void Write(std::string_view relative, std::string_view content) const {
-    const std::filesystem::path file = root_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
-
- private:
-  std::filesystem::path root_;
-};
 
 }  // namespace zel::nuvel::testing

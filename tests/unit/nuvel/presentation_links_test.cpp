@@ -17,44 +17,6 @@ std::string Favicon(std::string_view link, std::string_view layers) {
          std::string(layers) + ";\"></a>";
 }
 
-std::string LinkItem(std::string_view link) {
-  const std::string l(link);
-  return "<li class=\"link\"><a href=\"" + l + "\" target=\"_blank\" title=\"" + l + "\">" + l +
-         "</a></li>";
-}
-
-std::string Links(std::string_view avatars, std::string_view names) {
-  return "<div class=\"nvl-presentation-links\"><ul class=\"nvl-avatars\">" + std::string(avatars) +
-         "</ul><ul class=\"nvl-list\">" + std::string(names) + "</ul></div>";
-}
-
-TEST(NuvelPresentationLinks, AnEntryWithAvatarAndLinks) {
-  const std::string image = BuildHTMLImage({"alice.png"}, "image", "");
-  EXPECT_EQ(
-      Raw("[[\"\"\"\nAlice\n  *alice.png\n  https://alice.dev/about\n\thttp://git.io\n\"\"\"]]"),
-      Links("<li title=\"Alice\" data-i=\"0\" data-links=\"2\"><a href=\"https://alice.dev/about\" "
-            "target=\"_blank\">" +
-                image + "</a>" +
-                Favicon("https://alice.dev/about", "url('https://alice.dev/favicon.ico')") +
-                Favicon("http://git.io", "url('http://git.io/favicon.ico')") + "</li>",
-            "<li class=\"name\"><span>Alice</span><ul class=\"links\">" +
-                LinkItem("https://alice.dev/about") + LinkItem("http://git.io") + "</ul></li>"));
-}
-
-TEST(NuvelPresentationLinks, EntriesWithoutLinksOrAvatars) {
-  EXPECT_EQ(Raw("[[\"\"\"\n  ignored before the first title\nBob\n  * b.png\n\n\nCarol\n  /me\n"
-                "\"\"\"]]"),
-            Links("<li title=\"Bob\" data-i=\"0\" data-links=\"0\">" +
-                      BuildHTMLImage({" b.png"}, "image", "") +
-                      "</li><li title=\"Carol\" data-i=\"1\" data-links=\"1\"><a href=\"/me\" "
-                      "target=\"_blank\">" +
-                      BuildHTMLImage({}, "image", "") + "</a>" +
-                      Favicon("/me", "url('/favicon.ico')") + "</li>",
-                  "<li class=\"name\"><span>Bob</span><ul class=\"links\"></ul></li><li "
-                  "class=\"name\"><span>Carol</span><ul class=\"links\">" +
-                      LinkItem("/me") + "</ul></li>"));
-}
-
 TEST(NuvelPresentationLinks, ThePublicSiteGetsLocalVariants) {
   const std::vector<ModulePresentationLinkItem> items = ReadPresentationLinkItems(
       "Team\r\n  *https://cdn.example.org/a.png\r\n  https://www.example.org/team/\r\n");
@@ -83,7 +45,6 @@ TEST(NuvelPresentationLinks, TheMark) {
   EXPECT_EQ(Raw("x [[\"\"\"\nA\n\"\"\"]]").find("nvl-presentation-links"), std::string::npos);
   EXPECT_NE(Raw("[[\"\"\"\nA \"q\" \"\"\n\"\"\"]]").find("<span>A \"q\" \"\"</span>"),
             std::string::npos);
-  EXPECT_EQ(Raw("[[\"\"\"\"\"\"]]"), Links("", ""));
   Conversion conversion;
   EXPECT_EQ(testing::Converter().Analyse(conversion, "[[\"\"\"\nA\n\"\"\"]]", 0, NVL.RAW, ""), "");
 }

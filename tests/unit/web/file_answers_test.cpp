@@ -20,7 +20,7 @@
 namespace zel::web {
 namespace {
 
-class RouteAnswers : public config::test_support::ConfigFixture {
+class RouteAnswers : public test_support::ConfigFixture {
  protected:
   // A table for every domain with the route "/ <folder>" for each folder, in order.
   std::shared_ptr<RoutesManager> Routes(const std::vector<std::string>& folders) const {

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <thread>
+
+#include "support/clock_ahead.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zel::web {
 namespace {
@@ -14,14 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileContents, KeptFilesFollowEveryChange) {
-  std::random_device random;
-  const fs::path root = fs::temp_directory_path() / ("zel-files-" + std::to_string(random()));
-  fs::create_directories(root);
+  const test_support::TempFolder folder;
+  const fs::path root = folder.root();
   const auto write = [&](const std::string& name, const std::string& content) {
-    std::ofstream(root / name, std::ios::binary) << content;
+    folder.Write(name, content);
   };
-  const std::string path = (root / "a.css").string();
-  FileContents files;
+  const std::string path = folder.Path("a.css");
+  test_support::ClockAhead clock;
+  FileContents files(clock.Function());
   const auto content = [&] {
     const std::optional<KeptFile> file = files.Read(path);
     return file ? file->content->data : std::string("(none)");
@@ -31,8 +31,10 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
   write("b.css", "other");
   const auto dated = fs::last_write_time(path);
   EXPECT_EQ(content(), "first");
-  // Files count as settled, and are kept, some time after their last change.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // Files count as settled, and are kept, some time after their last change;
+  // by then a change stamps a later time.
+  clock.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+  ASSERT_TRUE(folder.WaitForTimestampTick());
   EXPECT_EQ(content(), "first");
   EXPECT_EQ(content(), "first");
 
@@ -48,8 +50,6 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
   EXPECT_EQ(content(), "(none)");
   fs::create_directory(path);
   EXPECT_EQ(content(), "(none)");
-
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/test_support.hpp"
+#include "support/gzip.hpp"
 
 namespace zel::web {
 namespace {

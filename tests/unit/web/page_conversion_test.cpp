@@ -4,11 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <thread>
 
 #include "nuvel/nuvel.hpp"
+#include "support/clock_ahead.hpp"
+#include "support/temp_folder.hpp"
 #include "util/text_form.hpp"
 
 namespace zel::web {
@@ -16,31 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PageConversion : public testing::Test {
+class PageConversion : public testing::Test, public test_support::TempFolder {
  protected:
-  PageConversion() {
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("zel-pages-" + std::to_string(random()) + "-" + std::to_string(random()));
-    fs::create_directories(root_);
-    zel_.Nuvel = std::make_shared<const nuvel::Nuvel>(nuvel::NewNuvel());
-  }
-  ~PageConversion() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
+  PageConversion() { zel_.Nuvel = std::make_shared<const nuvel::Nuvel>(nuvel::NewNuvel()); }
 
-  std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
-  void Write(const std::string& relative, const std::string& content) const {
-    std::ofstream(root_ / relative, std::ios::binary) << content;
-  }
   std::shared_ptr<const ConvertedPage> Page() { return pages_.Convert(zel_, Path("page.n.md")); }
-  // Files only count as settled some time after their last change.
-  static void WaitUntilSettled() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+  // Files only count as settled some time after their last change; by then
+  // a change stamps a later time.
+  void WaitUntilSettled() {
+    clock_.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForTimestampTick());
+  }
 
-  fs::path root_;
   core::ZelModel zel_;
-  PageConverter pages_;
+  test_support::ClockAhead clock_;
+  PageConverter pages_{clock_.Function()};
 };
 
 bool Holds(const std::shared_ptr<const ConvertedPage>& page, const std::string& text) {
