@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "app/zel.hpp"
-#include "config/file_system.hpp"
 #include "config/i18n_manager.hpp"
 #include "config/json_loader.hpp"
 #include "config/settings_manager.hpp"
 #include "core/setting_keys.hpp"
+#include "platform/file_system.hpp"
 #include "util/lookup.hpp"
 #include "util/text.hpp"
 #include "web/application_model.hpp"
@@ -314,7 +314,7 @@ class Checker {
   const JSONPlaces& Places(const std::string& file) {
     auto found = places_.find(file);
     if (found == places_.end()) {
-      found = places_.emplace(file, JSONPlaces(config::ReadWholeFile(file).value_or(""))).first;
+      found = places_.emplace(file, JSONPlaces(platform::ReadWholeFile(file).value_or(""))).first;
     }
     return found->second;
   }

@@ -27,7 +27,7 @@ std::string ResolvedFile(const std::string& path) {
 // inode) finds it under any name: links, "..", relative or absolute; the
 // resolved path stands in when the driver knows no identity for it.
 struct WalkedFile {
-  std::optional<core::FileIdentity> identity;
+  std::optional<platform::FileIdentity> identity;
   std::string path;
   bool Is(const WalkedFile& other) const {
     if (identity && other.identity) return identity->SameFile(*other.identity);

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 
 namespace zel::config {
 
@@ -79,7 +79,7 @@ struct PathLookups::State {
   // Counts the times everything was forgotten: a lookup made across one is
   // not remembered, as a report may have been read before it was stored.
   std::uint64_t generation = 0;
-  std::unordered_map<std::string, std::optional<core::FileIdentity>, TextHash, std::equal_to<>>
+  std::unordered_map<std::string, std::optional<platform::FileIdentity>, TextHash, std::equal_to<>>
       found;
   std::unordered_set<std::string, TextHash, std::equal_to<>> watched;
   // Folders a lookup through which cannot be remembered (see Watch).
@@ -196,14 +196,14 @@ void PathLookups::Refresh() {
   if (state.reports >= 0) state.Forget(state.ReadReports());
 }
 
-std::optional<core::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed) {
+std::optional<platform::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed) {
   State& state = *state_;
   std::uint64_t generation = 0;
   bool rememberable = false;
   {
     std::lock_guard lock(state.mutex);
     if (state.reports >= 0 && !refreshed) state.Forget(state.ReadReports());
-    if (state.reports < 0) return StatFile(path);
+    if (state.reports < 0) return platform::StatFile(path);
     if (const auto known = state.found.find(path); known != state.found.end()) {
       return known->second;
     }
@@ -212,7 +212,7 @@ std::optional<core::FileIdentity> PathLookups::Stat(std::string_view path, bool 
     // is reported.
     rememberable = !path.empty() && state.WatchPassage(path);
   }
-  std::optional<core::FileIdentity> identity = StatFile(path);
+  std::optional<platform::FileIdentity> identity = platform::StatFile(path);
   if (!rememberable) return identity;
   const std::string name(path);
   // A link at the end leads to a place whose changes are not reported.

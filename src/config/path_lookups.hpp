@@ -19,7 +19,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/file_identity.hpp"
+#include "platform/file_identity.hpp"
 
 namespace zel::config {
 
@@ -36,7 +36,7 @@ class PathLookups {
   // remembered is the one of its lookup: read a file's size and times from
   // the open file. `refreshed`: Refresh ran since the caller's request began,
   // so this lookup need not read the reports itself.
-  std::optional<core::FileIdentity> Stat(std::string_view path, bool refreshed);
+  std::optional<platform::FileIdentity> Stat(std::string_view path, bool refreshed);
 
  private:
   struct State;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "config/file_system.hpp"
 #include "config/json_loader.hpp"
 #include "diag/debug.hpp"
+#include "platform/file_system.hpp"
 #include "util/patterns.hpp"
 
 namespace zel::config {
@@ -35,7 +35,7 @@ util::Strings RootPaths(std::string_view executable_path) {
 }  // namespace
 
 URLPathDriver::URLPathDriver(core::ZelModel zel)
-    : URLPathDriver(std::move(zel), GetCurrentDirectory()) {}
+    : URLPathDriver(std::move(zel), platform::GetCurrentDirectory()) {}
 
 URLPathDriver::URLPathDriver(core::ZelModel zel, std::string_view executable_path)
     : zel(std::move(zel)),
@@ -55,7 +55,8 @@ void URLPathDriver::Refresh() const {
   lookups_->Refresh();
 }
 
-std::optional<FileIdentity> URLPathDriver::StatPath(std::string_view path, bool refreshed) const {
+std::optional<platform::FileIdentity> URLPathDriver::StatPath(std::string_view path,
+                                                              bool refreshed) const {
   return lookups_->Stat(path, refreshed);
 }
 
@@ -112,7 +113,7 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
         candidate += under_root;
       }
       if (known_absent(candidate)) continue;
-      if (std::optional<FileIdentity> found = lookups_->Stat(candidate, true)) {
+      if (std::optional<platform::FileIdentity> found = lookups_->Stat(candidate, true)) {
         return {std::move(candidate), found};
       }
       absent += candidate;
@@ -159,7 +160,7 @@ util::Bytes URLPathDriver::LoadBinaryFile(std::string_view path) const {
 }
 
 std::string URLPathDriver::LoadFile(std::string_view path) const {
-  return ReadWholeFile(GetAbsolutePath(path, {})).value_or("");
+  return platform::ReadWholeFile(GetAbsolutePath(path, {})).value_or("");
 }
 
 void URLPathDriver::LoadJSON(const util::Value& inputs,

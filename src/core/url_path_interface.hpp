@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_identity.hpp"
+#include "platform/file_identity.hpp"
 #include "util/value.hpp"
 
 namespace zel::core {
@@ -23,13 +23,14 @@ class URLPathInterface {
   // The identity of what is at path (file or folder, links followed), or
   // none. A file's size and times are the ones of its lookup: read them
   // from the open file.
-  virtual std::optional<FileIdentity> StatPath(std::string_view path, bool refreshed) const = 0;
+  virtual std::optional<platform::FileIdentity> StatPath(std::string_view path,
+                                                         bool refreshed) const = 0;
   // Where GetAbsolutePath finds path, and the identity of what is there (as
   // StatPath gives it; none when nothing is, path then unchanged). A place
   // equal to `missing`, known not to exist, is not examined again.
   struct FoundPath {
     std::string path;
-    std::optional<FileIdentity> identity;
+    std::optional<platform::FileIdentity> identity;
   };
   virtual FoundPath FindPath(std::string_view path, const util::Strings& roots,
                              std::string_view missing, bool refreshed) const = 0;

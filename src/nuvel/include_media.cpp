@@ -1,8 +1,8 @@
 #include "nuvel/include_media.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -11,6 +11,7 @@
 #include "nuvel/nuvel.hpp"
 #include "nuvel/text_pieces.hpp"
 #include "nuvel/utf8.hpp"
+#include "platform/file_system.hpp"
 
 namespace zel::nuvel {
 
@@ -66,25 +67,16 @@ std::string LoadFile(std::string_view path) {
 }
 
 std::optional<std::string> LoadFileUpTo(std::string_view path, std::size_t max_bytes) {
-  std::error_code error;
-  const fs::path file = AsPath(path);
-  // Only regular files: a pipe would wait for a writer forever, a device
-  // such as /dev/zero never ends.
-  if (path.empty() || !fs::is_regular_file(file, error)) return "";
-  std::ifstream input(file, std::ios::binary);
-  if (!input) return "";
-  std::string content;
-  // Read by pieces rather than by the size the file had when looked at: it
-  // may grow meanwhile, and a file past the bound is never read whole.
-  std::string piece(std::size_t{64} << 10, '\0');
-  while (input) {
-    input.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto read = static_cast<std::size_t>(input.gcount());
-    if (read > max_bytes - content.size()) return std::nullopt;
-    content.append(piece, 0, read);
-  }
-  if (input.bad()) return "";
-  return content;
+  if (path.empty()) return "";
+  // Regular files only (a pipe would wait for a writer forever, a device
+  // such as /dev/zero never ends), read to the size they had when opened:
+  // a file past the bound is never read whole.
+  int error = 0;
+  std::optional<platform::FileContent> file = platform::ReadFileContent(path, &error, max_bytes);
+  if (!file) return error == EFBIG ? std::nullopt : std::optional<std::string>("");
+  // A file that shows no size (as in /proc) is read to its end.
+  if (file->content.size() > max_bytes) return std::nullopt;
+  return std::move(file->content);
 }
 
 bool PathExists(std::string_view path) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "config/mime.hpp"
 #include "core/zel_model.hpp"
+#include "platform/mime.hpp"
 #include "web/file_contents.hpp"
 #include "web/http_refinements.hpp"
 #include "web/response.hpp"
@@ -32,17 +32,17 @@ int FileErrorStatus(int error) {
   }
 }
 
-bool IsConfigurationFile(const core::ZelModel& zel, const config::FileIdentity& file) {
+bool IsConfigurationFile(const core::ZelModel& zel, const platform::FileIdentity& file) {
   if (!zel.Settings) return false;
   for (const std::string& path : zel.Settings->ConfigurationFiles()) {
-    const std::optional<config::FileIdentity> configuration =
-        zel.Request ? zel.Request->StatPath(path, true) : config::StatFile(path);
+    const std::optional<platform::FileIdentity> configuration =
+        zel.Request ? zel.Request->StatPath(path, true) : platform::StatFile(path);
     if (configuration && configuration->SameFile(file)) return true;
   }
   return false;
 }
 
-int AnswerFile(FileContents& files, const std::string& full, const config::FileIdentity& identity,
+int AnswerFile(FileContents& files, const std::string& full, const platform::FileIdentity& identity,
                util::Dictionary& response) {
   // Lets the HTTP layer answer validators and ranges for this file; an
   // earlier route's file no longer counts.
@@ -66,7 +66,7 @@ int AnswerFile(FileContents& files, const std::string& full, const config::FileI
     return FileErrorStatus(error);
   }
   response.insert_or_assign(kOkKey, true);
-  response.insert_or_assign(kMimeKey, config::GetMime(full));
+  response.insert_or_assign(kMimeKey, platform::GetMime(full));
   if (large) {
     // Too large to hold for every answer waiting on a slow client: the HTTP
     // layer sends it from the disk, with the size, date and validator of
@@ -80,7 +80,7 @@ int AnswerFile(FileContents& files, const std::string& full, const config::FileI
                               std::int64_t{file->identity.modified_ns / 1'000'000'000});
     // A settled file's identity names its content, so the validator need
     // not be computed from every byte.
-    if (config::Settled(file->identity, files.clock()())) {
+    if (platform::Settled(file->identity, files.clock()())) {
       response.insert_or_assign(kFileTagKey, FileTag(file->identity));
     }
   }

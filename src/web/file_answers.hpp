@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "core/file_identity.hpp"
+#include "platform/file_identity.hpp"
 #include "util/value.hpp"
 
 namespace zel::core {
@@ -32,7 +32,7 @@ int FileErrorStatus(int error);
 
 // Whether file is one of the files the settings manager read as settings or
 // secrets.
-bool IsConfigurationFile(const core::ZelModel& zel, const core::FileIdentity& file);
+bool IsConfigurationFile(const core::ZelModel& zel, const platform::FileIdentity& file);
 
 // Writes the answer of the file at full (identity: as it was found) into
 // response, in place of what an earlier route answered, and gives its
@@ -41,7 +41,7 @@ bool IsConfigurationFile(const core::ZelModel& zel, const core::FileIdentity& fi
 // A regular file that cannot be read leaves "ok" false and neither type nor
 // body (FileErrorStatus). Anything else that cannot be read (a FIFO, a
 // device) is answered empty (200).
-int AnswerFile(FileContents& files, const std::string& full, const core::FileIdentity& identity,
+int AnswerFile(FileContents& files, const std::string& full, const platform::FileIdentity& identity,
                util::Dictionary& response);
 
 }  // namespace zel::web

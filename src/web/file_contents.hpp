@@ -1,7 +1,7 @@
 // Static files kept in memory while they stay as they were. Every read
 // examines the file anew (one stat): a file whose identity changed since it
 // was kept, or that had changed too recently for its identity to show a
-// later change (config::Settled), is read from the disk again, so a changed
+// later change (platform::Settled), is read from the disk again, so a changed
 // file is served at once.
 //
 //   FileContents files;
@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 #include "util/value.hpp"
 #include "web/kept_entries.hpp"
 
@@ -26,7 +26,7 @@ namespace zel::web {
 
 struct KeptFile {
   std::shared_ptr<const util::Bytes> content;
-  config::FileIdentity identity;  // of the file as it was read
+  platform::FileIdentity identity;  // of the file as it was read
 };
 
 class FileContents {
@@ -35,16 +35,17 @@ class FileContents {
   static constexpr std::size_t kMaxFileBytes = 1u << 20;  // larger files are never kept
   static constexpr std::size_t kMaxBytes = 32u << 20;
 
-  // clock: the time against which files are settled (config::Settled).
-  explicit FileContents(config::SettleClock clock = config::SystemNow) : clock_(std::move(clock)) {}
-  const config::SettleClock& clock() const { return clock_; }
+  // clock: the time against which files are settled (platform::Settled).
+  explicit FileContents(platform::SettleClock clock = platform::SystemNow)
+      : clock_(std::move(clock)) {}
+  const platform::SettleClock& clock() const { return clock_; }
 
-  // What config::ReadFileContent(path, error, max_bytes) gives now.
+  // What platform::ReadFileContent(path, error, max_bytes) gives now.
   std::optional<KeptFile> Read(const std::string& path, int* error = nullptr,
                                std::size_t max_bytes = SIZE_MAX);
 
  private:
-  config::SettleClock clock_;
+  platform::SettleClock clock_;
   KeptEntries<KeptFile> kept_{kMaxFiles, kMaxBytes};
 };
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "config/mime.hpp"
 #include "diag/debug.hpp"
+#include "platform/mime.hpp"
 #include "util/long_work.hpp"
 #include "util/lookup.hpp"
 #include "util/text_form.hpp"
@@ -107,7 +107,7 @@ void HTTPDriver::Run() const {
 
 std::shared_ptr<HTTPDriver> NewHTTPDriver(core::ZelModel zel, const util::Value& inputs,
                                           const std::shared_ptr<HTTPRuntime>& runtime) {
-  config::RegisterMime(".js", "application/javascript");
+  platform::RegisterMime(".js", "application/javascript");
   auto driver = std::make_shared<HTTPDriver>();
   const auto setting = [&](const core::Setting& wanted) {
     return zel.Settings ? zel.Settings->Get(util::Value(wanted.keys), inputs) : util::Value();

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 #include "util/ascii.hpp"
 #include "util/long_work.hpp"
 
@@ -27,7 +27,7 @@ std::string_view HTTPRequest::Header(std::string_view name) const {
   return {};
 }
 
-FileBody::FileBody(int descriptor, const core::FileIdentity& identity)
+FileBody::FileBody(int descriptor, const platform::FileIdentity& identity)
     : length(static_cast<std::uint64_t>(identity.size)),
       descriptor_(descriptor),
       identity_(identity) {}
@@ -44,7 +44,7 @@ std::shared_ptr<FileBody> FileBody::Open(const std::string& path, int& error) {
     error = errno;
     return nullptr;
   }
-  const std::optional<core::FileIdentity> identity = config::StatDescriptor(descriptor);
+  const std::optional<platform::FileIdentity> identity = platform::StatDescriptor(descriptor);
   if (!identity || !identity->regular) {
     error = !identity ? errno : identity->directory ? EISDIR : ENXIO;
     ::close(descriptor);
@@ -54,7 +54,7 @@ std::shared_ptr<FileBody> FileBody::Open(const std::string& path, int& error) {
 }
 
 bool FileBody::Unchanged() const {
-  const std::optional<core::FileIdentity> now = config::StatDescriptor(descriptor_);
+  const std::optional<platform::FileIdentity> now = platform::StatDescriptor(descriptor_);
   return now && now->size == identity_.size && now->modified_ns == identity_.modified_ns &&
          now->changed_ns == identity_.changed_ns;
 }

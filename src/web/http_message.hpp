@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_identity.hpp"
+#include "platform/file_identity.hpp"
 
 namespace zel::web {
 
@@ -44,13 +44,13 @@ class FileBody {
   // the failing step (EISDIR, ENXIO ... for other kinds of files).
   static std::shared_ptr<FileBody> Open(const std::string& path, int& error);
   // Takes over descriptor, a file open for reading as identity describes.
-  FileBody(int descriptor, const core::FileIdentity& identity);
+  FileBody(int descriptor, const platform::FileIdentity& identity);
   ~FileBody();
   FileBody(const FileBody&) = delete;
   FileBody& operator=(const FileBody&) = delete;
 
   int descriptor() const { return descriptor_; }
-  const core::FileIdentity& identity() const { return identity_; }
+  const platform::FileIdentity& identity() const { return identity_; }
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 
@@ -61,7 +61,7 @@ class FileBody {
 
  private:
   int descriptor_ = -1;
-  core::FileIdentity identity_;
+  platform::FileIdentity identity_;
 };
 
 // What a handler writes: status, headers (setting one replaces it) and body.

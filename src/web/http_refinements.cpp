@@ -189,7 +189,7 @@ void NotModified(HTTPResponseWriter& writer) {
 
 }  // namespace
 
-std::string FileTag(const core::FileIdentity& file) {
+std::string FileTag(const platform::FileIdentity& file) {
   std::string tag = "\"";
   char digits[20];
   for (const std::uint64_t part :

@@ -36,7 +36,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
 
 // A file's validator from its identity: "inode-size-modified-changed" in
 // hexadecimal, quoted. It names the content as long as the identity does.
-std::string FileTag(const core::FileIdentity& file);
+std::string FileTag(const platform::FileIdentity& file);
 
 // "Tue, 15 Dec 2026 02:18:17 GMT"; and back (nullopt when unreadable).
 std::string HTTPDate(std::int64_t seconds);

@@ -18,7 +18,7 @@ using Clock = std::chrono::system_clock;
 // secrets, under whatever name or link: includes never read those, as path
 // routes never serve them.
 bool IsConfigurationPath(const core::ZelModel& zel, std::string_view path) {
-  const std::optional<config::FileIdentity> file = config::StatFile(path);
+  const std::optional<platform::FileIdentity> file = platform::StatFile(path);
   return file && IsConfigurationFile(zel, *file);
 }
 
@@ -26,13 +26,13 @@ bool IsConfigurationPath(const core::ZelModel& zel, std::string_view path) {
 
 std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel& zel,
                                                             const std::string& path) {
-  if (const std::optional<config::FileIdentity> now = config::StatFile(path)) {
+  if (const std::optional<platform::FileIdentity> now = platform::StatFile(path)) {
     if (std::shared_ptr<const ConvertedPage> kept = Find(path, *now)) return kept;
   }
 
   util::BeforeLongWork();
   const Clock::time_point started = clock_();
-  std::optional<config::FileContent> document = config::ReadFileContent(path);
+  std::optional<platform::FileContent> document = platform::ReadFileContent(path);
   auto page = std::make_shared<ConvertedPage>();
   if (document) page->document = document->identity;
   if (!zel.Nuvel) {
@@ -46,13 +46,13 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
                          [&zel](std::string_view file) { return IsConfigurationPath(zel, file); });
   page->html = std::move(result.html);
   page->variables = std::move(result.variables);
-  if (!document || !config::Settled(document->identity, started)) return page;
+  if (!document || !platform::Settled(document->identity, started)) return page;
 
   auto entry = std::make_shared<Entry>();
   entry->document = document->identity;
   for (std::string& file : result.files) {
-    std::optional<config::FileIdentity> identity = config::StatFile(file);
-    if (identity && !config::Settled(*identity, started)) return page;
+    std::optional<platform::FileIdentity> identity = platform::StatFile(file);
+    if (identity && !platform::Settled(*identity, started)) return page;
     entry->files.push_back({std::move(file), identity});
   }
   entry->page = page;
@@ -61,11 +61,11 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
 }
 
 std::shared_ptr<const ConvertedPage> PageConverter::Find(
-    const std::string& path, const config::FileIdentity& document) const {
+    const std::string& path, const platform::FileIdentity& document) const {
   const std::shared_ptr<const Entry> entry = kept_.Find(path);
   if (!entry || !(entry->document == document)) return nullptr;
   for (const Dependency& file : entry->files) {
-    if (config::StatFile(file.path) != file.identity) return nullptr;
+    if (platform::StatFile(file.path) != file.identity) return nullptr;
   }
   return entry->page;
 }

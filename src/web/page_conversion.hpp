@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/file_system.hpp"
 #include "core/zel_model.hpp"
+#include "platform/file_system.hpp"
 #include "util/value.hpp"
 #include "web/kept_entries.hpp"
 
@@ -29,7 +29,7 @@ namespace zel::web {
 struct ConvertedPage {
   std::string html;
   util::Dictionary variables;
-  std::optional<config::FileIdentity> document;  // as converted; none: unreadable
+  std::optional<platform::FileIdentity> document;  // as converted; none: unreadable
 };
 
 class PageConverter {
@@ -38,8 +38,8 @@ class PageConverter {
   static constexpr std::size_t kMaxPages = 1024;
   static constexpr std::size_t kMaxBytes = 64u << 20;
 
-  // clock: the time against which files are settled (config::Settled).
-  explicit PageConverter(config::SettleClock clock = config::SystemNow)
+  // clock: the time against which files are settled (platform::Settled).
+  explicit PageConverter(platform::SettleClock clock = platform::SystemNow)
       : clock_(std::move(clock)) {}
 
   // The page of the document at path, read as it is now ("" when it cannot
@@ -49,18 +49,18 @@ class PageConverter {
  private:
   struct Dependency {
     std::string path;
-    std::optional<config::FileIdentity> identity;  // none: it did not exist
+    std::optional<platform::FileIdentity> identity;  // none: it did not exist
   };
   struct Entry {
-    config::FileIdentity document;
+    platform::FileIdentity document;
     std::vector<Dependency> files;
     std::shared_ptr<const ConvertedPage> page;
   };
 
   std::shared_ptr<const ConvertedPage> Find(const std::string& path,
-                                            const config::FileIdentity& document) const;
+                                            const platform::FileIdentity& document) const;
 
-  config::SettleClock clock_;
+  platform::SettleClock clock_;
   KeptEntries<Entry> kept_{kMaxPages, kMaxBytes};
 };
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "config/file_system.hpp"
 #include "diag/debug.hpp"
+#include "platform/file_system.hpp"
 #include "util/lookup.hpp"
 #include "util/patterns.hpp"
 #include "util/text.hpp"
@@ -90,7 +90,7 @@ void WalkRouteDefinitions(const core::URLPathInterface* driver, const util::Valu
   RouteWalk(driver, options, visitor, observer).Add(inputs, at);
 }
 
-RoutesManager::RoutesManager(core::ZelModel zel_copy, config::SettleClock clock)
+RoutesManager::RoutesManager(core::ZelModel zel_copy, platform::SettleClock clock)
     : zel(std::move(zel_copy)),
       indexes(default_indexes),
       nuvel_html_file(default_nuvel_html),
@@ -188,8 +188,8 @@ std::pair<std::string, bool> RoutesManager::GetOwnFullPath(const std::string& su
 
 RoutesManager::Located RoutesManager::Locate(const std::string& subpath, const util::Strings* roots,
                                              bool refreshed) const {
-  const std::optional<config::FileIdentity> bare =
-      zel.Request ? zel.Request->StatPath(subpath, refreshed) : config::StatFile(subpath);
+  const std::optional<platform::FileIdentity> bare =
+      zel.Request ? zel.Request->StatPath(subpath, refreshed) : platform::StatFile(subpath);
   if (bare && !bare->directory) return {subpath, bare, false};
   const bool bare_directory = bare.has_value();
   if (roots != nullptr && zel.Request) {

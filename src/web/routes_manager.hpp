@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "config/file_system.hpp"
 #include "config/json_loader.hpp"
 #include "core/routes_interface.hpp"
 #include "core/setting_keys.hpp"
 #include "core/zel_model.hpp"
+#include "platform/file_system.hpp"
 #include "web/file_contents.hpp"
 #include "web/page_answers.hpp"
 #include "web/routes_model.hpp"
@@ -78,7 +78,7 @@ void WalkRouteDefinitions(const core::URLPathInterface* driver, const util::Valu
 class RoutesManager final : public core::RoutesInterface {
  public:
   // clock: the time against which served files and pages are settled.
-  explicit RoutesManager(core::ZelModel zel, config::SettleClock clock = config::SystemNow);
+  explicit RoutesManager(core::ZelModel zel, platform::SettleClock clock = platform::SystemNow);
 
   // Adds the routes of one source: a definition, JSON text or a JSON file
   // path naming more of them, or an Array of these.
@@ -110,7 +110,7 @@ class RoutesManager final : public core::RoutesInterface {
   // whether the path is a folder, bare or under the first root holding it.
   struct Located {
     std::string full;
-    std::optional<config::FileIdentity> identity;
+    std::optional<platform::FileIdentity> identity;
     bool directory = false;
   };
   // refreshed: the lookups were refreshed as the request began.

@@ -33,7 +33,7 @@ class NoFiles final : public zel::core::URLPathInterface {
     return std::string(path);
   }
   void Refresh() const override {}
-  std::optional<zel::core::FileIdentity> StatPath(std::string_view, bool) const override {
+  std::optional<zel::platform::FileIdentity> StatPath(std::string_view, bool) const override {
     return std::nullopt;
   }
   FoundPath FindPath(std::string_view path, const zel::util::Strings&, std::string_view,

@@ -1,6 +1,6 @@
 #include "config/path_lookups.hpp"
 
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 
 #include <functional>
 
@@ -20,7 +20,7 @@ class PathLookupsTest : public ConfigFixture {
 };
 
 // What a lookup answers: "file", "folder" or "none".
-std::string Kind(const std::optional<core::FileIdentity>& found) {
+std::string Kind(const std::optional<platform::FileIdentity>& found) {
   if (!found) return "none";
   return found->directory ? "folder" : "file";
 }
@@ -133,7 +133,7 @@ TEST_F(PathLookupsTest, AnswersAsTheFileSystemDoes) {
   const std::string file = Write("site/page.html", "content");
   PathLookups lookups;
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(lookups.Stat(file, false), StatFile(file));
+    EXPECT_EQ(lookups.Stat(file, false), platform::StatFile(file));
     EXPECT_EQ(Kind(lookups.Stat(Path("site//page.html"), false)), "file");
     EXPECT_EQ(Kind(lookups.Stat(Path("site/page.html/x"), false)), "none");  // not a folder
     EXPECT_EQ(Kind(lookups.Stat(Path("site/"), false)), "folder");

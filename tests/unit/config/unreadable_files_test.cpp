@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "config/file_system.hpp"
 #include "config_fixture.hpp"
+#include "platform/file_system.hpp"
 
 namespace zel::config {
 namespace {
@@ -35,17 +35,18 @@ TEST_F(UnreadableFiles, FIFOReadsAsNothingWithoutWaitingForAWriter) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  EXPECT_EQ(ReadWholeFile(pipe), std::nullopt);
-  EXPECT_EQ(ReadWholeFile(Path("link_to_pipe")), std::nullopt);
+  EXPECT_EQ(platform::ReadWholeFile(pipe), std::nullopt);
+  EXPECT_EQ(platform::ReadWholeFile(Path("link_to_pipe")), std::nullopt);
   finished = true;
   watchdog.join();
 }
 
 TEST_F(UnreadableFiles, DevicesReadAsNothing) {
-  EXPECT_EQ(ReadWholeFile("/dev/zero"), std::nullopt);
-  EXPECT_EQ(ReadWholeFile("/dev/null"), std::nullopt);
+  EXPECT_EQ(platform::ReadWholeFile("/dev/zero"), std::nullopt);
+  EXPECT_EQ(platform::ReadWholeFile("/dev/null"), std::nullopt);
   // Regular files that the kernel makes up still read.
-  EXPECT_NE(ReadWholeFile("/proc/self/status").value_or("").find("Name:"), std::string::npos);
+  EXPECT_NE(platform::ReadWholeFile("/proc/self/status").value_or("").find("Name:"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "config/mime.hpp"
+#include "platform/mime.hpp"
 #include "unit/config/config_fixture.hpp"
 #include "web/request_model.hpp"
 #include "web/response.hpp"
@@ -58,7 +58,7 @@ TEST_F(RouteAnswers, FilesOverTheBoundAreNamedNotRead) {
   const util::Dictionary named = Answer(*Routes({"Small", "Large"}), "/x.bin");
   EXPECT_EQ(At(named, kCodeKey), util::Value(std::int64_t{200}));
   EXPECT_EQ(At(named, kOkKey), util::Value(true));
-  EXPECT_EQ(At(named, kMimeKey), util::Value(config::GetMime(large)));
+  EXPECT_EQ(At(named, kMimeKey), util::Value(platform::GetMime(large)));
   EXPECT_EQ(At(named, kFileKey), util::Value(large));
   // Nothing of the small file answered first is left to describe it.
   for (const char* key : {kResponseKey, kModifiedKey, kFileTagKey}) {
@@ -117,7 +117,7 @@ TEST_F(RouteAnswers, FileThatCannotBeOpenedForWantOfDescriptorsIsNoEmptySuccess)
   Write("Public/fresh.txt", "fresh");
   const std::shared_ptr<RoutesManager> routes = Routes({"Public"});
   // The system's type register is read before the descriptors run out.
-  config::GetMime("fresh.txt");
+  platform::GetMime("fresh.txt");
   util::Dictionary starved;
   {
     const NoDescriptorLeft limit;

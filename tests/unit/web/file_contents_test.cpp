@@ -33,7 +33,7 @@ TEST(FileContents, KeptFilesFollowEveryChange) {
   EXPECT_EQ(content(), "first");
   // Files count as settled, and are kept, some time after their last change;
   // by then a change stamps a later time.
-  clock.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+  clock.Advance(platform::kSettleTime + std::chrono::milliseconds(100));
   ASSERT_TRUE(folder.WaitForTimestampTick());
   EXPECT_EQ(content(), "first");
   EXPECT_EQ(content(), "first");

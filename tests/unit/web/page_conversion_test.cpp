@@ -23,7 +23,7 @@ class PageConversion : public testing::Test, public test_support::TempFolder {
   // Files only count as settled some time after their last change; by then
   // a change stamps a later time.
   void WaitUntilSettled() {
-    clock_.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+    clock_.Advance(platform::kSettleTime + std::chrono::milliseconds(100));
     ASSERT_TRUE(WaitForTimestampTick());
   }
 

@@ -85,7 +85,7 @@ TEST_F(SettledAnswers, SettledFilesKeepTheirTagUntilTheyChange) {
   const auto dated = fs::last_write_time(file);
   // Files only go by their identity some time after their last change; by
   // then a change stamps a later time.
-  clock_.Advance(config::kSettleTime + std::chrono::milliseconds(100));
+  clock_.Advance(platform::kSettleTime + std::chrono::milliseconds(100));
   ASSERT_TRUE(WaitForTimestampTick());
   const std::string tag = Request("/small.txt").header("etag");
   EXPECT_EQ(Request("/small.txt").header("etag"), tag);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zel::core {
+namespace zel::platform {
 
 struct FileIdentity {
   std::uint64_t device = 0;
@@ -21,4 +21,4 @@ struct FileIdentity {
   }
 };
 
-}  // namespace zel::core
+}  // namespace zel::platform

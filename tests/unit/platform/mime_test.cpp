@@ -1,4 +1,4 @@
-#include "config/mime.hpp"
+#include "platform/mime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "config/file_system.hpp"
-#include "config_fixture.hpp"
+#include "platform/file_system.hpp"
+#include "unit/config/config_fixture.hpp"
 #include "util/patterns.hpp"
 
-namespace zel::config {
+namespace zel::platform {
 namespace {
 
 // What the system register says, so the expectations hold on machines with
@@ -164,4 +164,4 @@ TEST(ParseMimeTypes, RegisterForm) {
 }
 
 }  // namespace
-}  // namespace zel::config
+}  // namespace zel::platform

@@ -1,4 +1,4 @@
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "config_fixture.hpp"
+#include "unit/config/config_fixture.hpp"
 
-namespace zel::config {
+namespace zel::platform {
 namespace {
 
 class FileSystem : public test_support::ConfigFixture {};
@@ -108,9 +108,9 @@ TEST_F(FileSystem, IdentityChangesWithEveryNewStateOfAFile) {
 
 TEST(GetCurrentDirectory, IsTheRunningExecutable) {
   const std::string executable = GetCurrentDirectory();
-  EXPECT_TRUE(executable.ends_with("/zel_config_tests")) << executable;
+  EXPECT_TRUE(executable.ends_with("/zel_platform_tests")) << executable;
   EXPECT_TRUE(FileExists(executable));
 }
 
 }  // namespace
-}  // namespace zel::config
+}  // namespace zel::platform

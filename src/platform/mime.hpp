@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace zel::config {
+namespace zel::platform {
 
 using MimeTable = std::map<std::string, std::string, std::less<>>;
 
@@ -69,4 +69,4 @@ class MimeTypes {
   MimeTable registered_;  // RegisterMime's, over base_
 };
 
-}  // namespace zel::config
+}  // namespace zel::platform

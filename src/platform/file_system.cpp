@@ -1,4 +1,4 @@
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "util/long_work.hpp"
 
-namespace zel::config {
+namespace zel::platform {
 
 namespace fs = std::filesystem;
 
@@ -141,4 +141,4 @@ std::optional<FileContent> ReadFileContent(std::string_view path, int* error,
   return FileContent{std::move(content), IdentityOf(info)};
 }
 
-}  // namespace zel::config
+}  // namespace zel::platform

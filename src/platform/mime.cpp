@@ -1,4 +1,4 @@
-#include "config/mime.hpp"
+#include "platform/mime.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "config/file_system.hpp"
+#include "platform/file_system.hpp"
 #include "util/ascii.hpp"
 #include "util/patterns.hpp"
 
-namespace zel::config {
+namespace zel::platform {
 
 namespace {
 
@@ -163,4 +163,4 @@ MimeTable ParseMimeTypes(std::string_view text) {
   return table;
 }
 
-}  // namespace zel::config
+}  // namespace zel::platform

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_identity.hpp"
+#include "platform/file_identity.hpp"
 
-namespace zel::config {
+namespace zel::platform {
 
 // The full path of the running executable; the working directory when that
 // is unknown; "" when both are.
@@ -32,7 +32,7 @@ std::optional<std::chrono::system_clock::time_point> LastDateModified(std::strin
 // FIFO, a device): reading never waits for a writer or runs on for ever.
 std::optional<std::string> ReadWholeFile(std::string_view path);
 
-using FileIdentity = core::FileIdentity;
+using FileIdentity = platform::FileIdentity;
 
 // Whether a change of the file after `at` is sure to show in its identity:
 // timestamps advance in coarse steps (a clock tick; seconds on some file
@@ -61,4 +61,4 @@ struct FileContent {
 std::optional<FileContent> ReadFileContent(std::string_view path, int* error = nullptr,
                                            std::size_t max_bytes = SIZE_MAX);
 
-}  // namespace zel::config
+}  // namespace zel::platform
