@@ -9,6 +9,7 @@
 #include "nuvel/constants.hpp"
 #include "util/ascii.hpp"
 #include "util/patterns.hpp"
+#include "util/replace_each.hpp"
 #include "util/text.hpp"
 
 namespace zel::nuvel {
@@ -49,30 +50,6 @@ std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) 
       memmem(haystack.data() + at, haystack.size() - at, needle.data(), needle.size());
   if (found == nullptr) return std::string_view::npos;
   return static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
-}
-
-// Every match in what is left after the previous one: find tells whether
-// there is one and gives its Span (as Match places it), emit writes what
-// takes its place.
-template <class FindNext, class Emit>
-std::string ReplaceEach(std::string_view text, FindNext find, Emit emit) {
-  std::string output;
-  std::string_view remainder = text;
-  std::array<std::size_t, 2> span{};
-  while (find(remainder, span)) {
-    output.append(remainder.substr(0, span[0]));
-    emit(output);
-    remainder.remove_prefix(span[1]);
-    // An empty match would never shrink the remainder; the callers' patterns
-    // never match "", and this keeps a wrong one from hanging.
-    if (span[1] == 0) {
-      if (remainder.empty()) break;
-      output.push_back(remainder.front());
-      remainder.remove_prefix(1);
-    }
-  }
-  output.append(remainder);
-  return output;
 }
 
 }  // namespace
@@ -298,11 +275,12 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    const Replacer& new_value) const {
   PatternMatch match;
-  return ReplaceEach(
+  return util::ReplaceEach(
       text,
-      [&](std::string_view remainder, std::array<std::size_t, 2>& span) {
-        match = Match(remainder, pattern);
-        span = match.Span;
+      [&](std::string_view rest, std::size_t& start, std::size_t& end) {
+        match = Match(rest, pattern);
+        start = match.Span[0];
+        end = match.Span[1];
         return match.Ok;
       },
       [&](std::string& out) {
@@ -314,13 +292,21 @@ std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    std::string_view new_value, Matcher matcher) const {
   // Only the places of the matches are used: with a matcher they are found
   // without a match record.
-  return ReplaceEach(
+  return util::ReplaceEach(
       text,
-      [&](std::string_view remainder, std::array<std::size_t, 2>& span) {
-        if (matcher != nullptr) return FindSpan(remainder, pattern, matcher, span);
-        const PatternMatch match = Match(remainder, pattern);
-        span = match.Span;
-        return match.Ok;
+      [&](std::string_view rest, std::size_t& start, std::size_t& end) {
+        std::array<std::size_t, 2> span{};
+        bool found = false;
+        if (matcher != nullptr) {
+          found = FindSpan(rest, pattern, matcher, span);
+        } else {
+          const PatternMatch match = Match(rest, pattern);
+          span = match.Span;
+          found = match.Ok;
+        }
+        start = span[0];
+        end = span[1];
+        return found;
       },
       [new_value](std::string& out) { out += new_value; });
 }

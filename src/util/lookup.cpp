@@ -19,18 +19,6 @@ void AppendUnique(Strings& keys, const std::string& key) {
   if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
 }
 
-void CollectKeys(const Value& inputs, Strings& keys) {
-  if (const std::string* text = inputs.get_if<std::string>()) {
-    if (IsKeyText(*text)) AppendUnique(keys, *text);
-  } else if (const Strings* list = inputs.get_if<Strings>()) {
-    for (const std::string& item : *list) {
-      if (IsKeyText(item)) AppendUnique(keys, item);
-    }
-  } else if (const Array* array = inputs.get_if<Array>()) {
-    for (const Value& element : *array) CollectKeys(element, keys);
-  }
-}
-
 void MergeInto(Dictionary& result, const Value& inputs, bool overwrite) {
   if (const Dictionary* dictionary = inputs.get_if<Dictionary>()) {
     AppendInDictionary(result, *dictionary, overwrite);
@@ -50,7 +38,9 @@ bool IsKey(const Value& item) {
 
 Strings GetKeys(const Value& inputs) {
   Strings keys;
-  CollectKeys(inputs, keys);
+  ForEachString(inputs, [&keys](const std::string& item) {
+    if (IsKeyText(item)) AppendUnique(keys, item);
+  });
   return keys;
 }
 

@@ -24,6 +24,20 @@
 
 namespace zel::util {
 
+// Calls visit with every string inputs holds: itself when it is one, each
+// of a list of strings, and (depth first) those of an Array's elements;
+// every other kind holds none.
+template <class Visit>
+void ForEachString(const Value& inputs, Visit&& visit) {
+  if (const std::string* text = inputs.get_if<std::string>()) {
+    visit(*text);
+  } else if (const Strings* list = inputs.get_if<Strings>()) {
+    for (const std::string& item : *list) visit(item);
+  } else if (const Array* array = inputs.get_if<Array>()) {
+    for (const Value& element : *array) ForEachString(element, visit);
+  }
+}
+
 // item is a non-empty string of ASCII letters, digits and underscores.
 bool IsKey(const Value& item);
 // The keys of a string, a list of strings or (recursively) an Array of them,

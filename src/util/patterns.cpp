@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/replace_each.hpp"
+
 namespace zel::util {
 
 const PatternsModel Patterns;
@@ -36,29 +38,22 @@ PatternMatch Search(const PatternsModel& model, std::string_view text, const RE2
   return model.GetMatches(text, &groups);
 }
 
+// The loop of ReplaceEach over the leftmost match of pattern; emit writes
+// what takes the place of each.
 template <class Emit>
-std::string ReplaceEach(const PatternsModel& model, std::string_view text, const RE2& pattern,
-                        Emit emit) {
-  std::string processed;
-  std::string_view remaining = text;
-  while (true) {
-    PatternMatch match = model.Match(remaining, pattern);
-    if (!match.Ok) break;
-    const auto start = static_cast<std::size_t>(match.Span[0]);
-    const auto length = static_cast<std::size_t>(match.Span[1]);
-    processed.append(remaining.substr(0, start));
-    emit(match, processed);
-    remaining.remove_prefix(start + length);
-    // A pattern that matched "" would never advance: the rules forbid it,
-    // and this keeps a wrong pattern from hanging the caller.
-    if (length == 0) {
-      if (remaining.empty()) break;
-      processed.push_back(remaining.front());
-      remaining.remove_prefix(1);
-    }
-  }
-  processed.append(remaining);
-  return processed;
+std::string ReplaceMatches(const PatternsModel& model, std::string_view text, const RE2& pattern,
+                           Emit emit) {
+  PatternMatch match;
+  return ReplaceEach(
+      text,
+      [&](std::string_view rest, std::size_t& start, std::size_t& end) {
+        match = model.Match(rest, pattern);
+        if (!match.Ok) return false;  // Span is empty then
+        start = static_cast<std::size_t>(match.Span[0]);
+        end = start + static_cast<std::size_t>(match.Span[1]);
+        return true;
+      },
+      [&](std::string& out) { emit(match, out); });
 }
 
 }  // namespace
@@ -117,14 +112,14 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern) con
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
                                    const Replacer& to) const {
-  return ReplaceEach(*this, text, pattern, [&to](const PatternMatch& match, std::string& out) {
+  return ReplaceMatches(*this, text, pattern, [&to](const PatternMatch& match, std::string& out) {
     if (to) out += to(match);
   });
 }
 
 std::string PatternsModel::ReplaceAppending(std::string_view text, const RE2& pattern,
                                             const Appender& to) const {
-  return ReplaceEach(*this, text, pattern, [&to](const PatternMatch& match, std::string& out) {
+  return ReplaceMatches(*this, text, pattern, [&to](const PatternMatch& match, std::string& out) {
     if (to) to(match, out);
   });
 }
@@ -137,7 +132,7 @@ std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,
     }
   }
   const std::string* fixed = to.get_if<std::string>();
-  return ReplaceEach(*this, text, pattern, [fixed](const PatternMatch&, std::string& out) {
+  return ReplaceMatches(*this, text, pattern, [fixed](const PatternMatch&, std::string& out) {
     if (fixed != nullptr) out += *fixed;
   });
 }

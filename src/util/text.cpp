@@ -14,36 +14,6 @@
 
 namespace zel::util {
 
-namespace {
-
-void CollectPascalKeys(const Value& inputs, Strings& keys) {
-  const auto add = [&keys](const std::string& item) {
-    if (IsPascalKey(Value(item)) && std::find(keys.begin(), keys.end(), item) == keys.end()) {
-      keys.push_back(item);
-    }
-  };
-  if (const std::string* text = inputs.get_if<std::string>()) {
-    add(*text);
-  } else if (const Strings* list = inputs.get_if<Strings>()) {
-    std::for_each(list->begin(), list->end(), add);
-  } else if (const Array* array = inputs.get_if<Array>()) {
-    for (const Value& element : *array) CollectPascalKeys(element, keys);
-  }
-}
-
-template <class Add>
-void CollectStrings(const Value& inputs, Add& add) {
-  if (const std::string* text = inputs.get_if<std::string>()) {
-    add(*text);
-  } else if (const Strings* list = inputs.get_if<Strings>()) {
-    for (const std::string& item : *list) add(item);
-  } else if (const Array* array = inputs.get_if<Array>()) {
-    for (const Value& element : *array) CollectStrings(element, add);
-  }
-}
-
-}  // namespace
-
 bool IsPascalKey(const Value& item) {
   const std::string* text = item.get_if<std::string>();
   return text != nullptr && !text->empty() && RE2::FullMatch(*text, Patterns.RE_PASCAL_KEY);
@@ -51,7 +21,11 @@ bool IsPascalKey(const Value& item) {
 
 Strings GetPascalKeys(const Value& inputs) {
   Strings keys;
-  CollectPascalKeys(inputs, keys);
+  ForEachString(inputs, [&keys](const std::string& item) {
+    if (IsPascalKey(Value(item)) && std::find(keys.begin(), keys.end(), item) == keys.end()) {
+      keys.push_back(item);
+    }
+  });
   return keys;
 }
 
@@ -67,18 +41,16 @@ bool IsZelKey(const Value& item, std::string_view header) {
 
 Strings GetStrings(const Value& inputs) {
   Strings strings;
-  auto add = [&strings](const std::string& item) { strings.push_back(item); };
-  CollectStrings(inputs, add);
+  ForEachString(inputs, [&strings](const std::string& item) { strings.push_back(item); });
   return strings;
 }
 
 Strings GetStringsFilled(const Value& inputs) {
   Strings strings;
-  auto add = [&strings](const std::string& item) {
+  ForEachString(inputs, [&strings](const std::string& item) {
     std::string trimmed = Trim(item);
     if (!trimmed.empty()) strings.push_back(std::move(trimmed));
-  };
-  CollectStrings(inputs, add);
+  });
   return strings;
 }
 
