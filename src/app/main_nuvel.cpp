@@ -60,7 +60,8 @@ constexpr std::string_view kHelp =
 // Everything descriptor holds, to its end; false with errno on a read error.
 // A document too large for memory throws std::bad_alloc.
 bool ReadAll(int descriptor, std::string& text) {
-  std::array<char, 64 * 1024> piece{};
+  // Left unset: read fills what is used of it.
+  std::array<char, 64 * 1024> piece;
   while (true) {
     const ssize_t read = ::read(descriptor, piece.data(), piece.size());
     if (read == 0) return true;

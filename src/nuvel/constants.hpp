@@ -7,11 +7,11 @@
 // Built before main and only read afterwards, from any thread.
 #pragma once
 
-#include <re2/re2.h>
-
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "util/lazy_pattern.hpp"
 
 namespace zel::nuvel {
 
@@ -19,9 +19,8 @@ namespace zel::nuvel {
 struct ItemMark {
   std::string from = "###@&&_";
   std::string to = "_&&@###";
-  RE2 pattern;  // one placeholder; group 1 its decimal number
-
-  ItemMark();
+  // One placeholder; group 1 its decimal number.
+  util::LazyPattern pattern{"\\#{3}\\@\\&{2}_([0-9]+)_\\&{2}\\@\\#{3}"};
 };
 
 struct NVLConstants {

@@ -123,7 +123,9 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
   // nothing copies it again and again.
   result.html.reserve(2 * document.size());
   std::string_view remainder = document;
-  while (true) {
+  // Nothing left holds no block: an empty document never compiles the
+  // block pattern.
+  while (!remainder.empty()) {
     const PatternMatch mark = Patterns.Match(remainder, Patterns.RE_BLOCK_MARK);
     if (!mark.Ok) break;
     result.html.append(remainder.substr(0, mark.Span[0]));

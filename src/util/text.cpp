@@ -1,16 +1,15 @@
 #include "util/text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "util/ascii.hpp"
 #include "util/lookup.hpp"
 #include "util/patterns.hpp"
 #include "util/text_form.hpp"
+#include "util/utf8.hpp"
 
 namespace zel::util {
 
@@ -78,30 +77,65 @@ std::string StringVariables(std::string_view text, const Value& variables,
       });
 }
 
+namespace {
+
+struct LowerCasePair {
+  char32_t from;
+  char32_t to;
+};
+
+// Generated at build time from ICU's simple case mapping.
+#include "util/lower_case_table.inc"
+
+char32_t LowerOf(char32_t code) {
+  const auto* end = std::end(kLowerCaseTable);
+  const auto* found = std::lower_bound(
+      std::begin(kLowerCaseTable), end, code,
+      [](const LowerCasePair& pair, char32_t wanted) { return pair.from < wanted; });
+  return found != end && found->from == code ? found->to : code;
+}
+
+void AppendUTF8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
 std::string LowerCase(std::string_view text) {
   std::string lower;
   lower.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t length = text.size();
   std::size_t at = 0;
-  while (at < length) {
+  while (at < text.size()) {
     // Types, kinds and protocols are mostly ASCII: no table for them.
     if (IsASCII(text[at])) {
       lower += ToASCIILower(text[at]);
       ++at;
       continue;
     }
-    const std::size_t start = at;
-    UChar32 character = 0;
-    U8_NEXT(bytes, at, length, character);
-    if (character < 0) {
-      lower.append(text.substr(start, at - start));
+    char32_t code = 0;
+    const std::size_t length = WellFormedUTF8Length(text, at, &code);
+    if (length == 0) {
+      // Not UTF-8: the byte stays as it is.
+      lower += text[at];
+      ++at;
       continue;
     }
-    char encoded[U8_MAX_LENGTH];
-    std::size_t size = 0;
-    U8_APPEND_UNSAFE(encoded, size, u_tolower(character));
-    lower.append(encoded, size);
+    AppendUTF8(LowerOf(code), lower);
+    at += length;
   }
   return lower;
 }

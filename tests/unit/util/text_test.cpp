@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <cmath>
 #include <limits>
@@ -117,6 +119,25 @@ TEST(Strings, LowerCaseMapsEveryCharacterOneForOne) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LowerCase(c.text), c.lower) << c.text;
+}
+
+// The table built from ICU, read back for every character there is: a
+// lost, cut or misordered row shows here.
+TEST(Strings, LowerCaseAgreesWithICUOnEveryCharacter) {
+  int differing = 0;
+  for (UChar32 code = 0; code <= 0x10FFFF; ++code) {
+    if (U_IS_SURROGATE(code)) continue;
+    char text[U8_MAX_LENGTH];
+    char expected[U8_MAX_LENGTH];
+    std::size_t text_size = 0;
+    std::size_t expected_size = 0;
+    U8_APPEND_UNSAFE(text, text_size, code);
+    U8_APPEND_UNSAFE(expected, expected_size, u_tolower(code));
+    if (LowerCase(std::string_view(text, text_size)) != std::string_view(expected, expected_size)) {
+      ADD_FAILURE_AT(__FILE__, __LINE__) << "U+" << std::hex << code;
+      if (++differing == 10) break;
+    }
+  }
 }
 
 TEST(StringVariables, SubstitutesKnownNamesOnly) {
