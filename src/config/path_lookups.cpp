@@ -75,6 +75,11 @@ struct TextHash {
 
 struct PathLookups::State {
   int reports = -1;  // the inotify descriptor; -1: nothing is remembered
+  // Held from a read of the reports until what they tell is forgotten, so
+  // that one reader at a time empties the queue (see Refresh); changed
+  // only while both are held.
+  std::mutex reading;
+  // Held for everything remembered, never across a system call's wait.
   std::mutex mutex;
   // Counts the times everything was forgotten: a lookup made across one is
   // not remembered, as a report may have been read before it was stored.
@@ -84,17 +89,24 @@ struct PathLookups::State {
   std::unordered_set<std::string, TextHash, std::equal_to<>> watched;
   // Folders a lookup through which cannot be remembered (see Watch).
   std::unordered_set<std::string, TextHash, std::equal_to<>> unwatchable;
+  std::unordered_map<std::string, Found, TextHash, std::equal_to<>> searches;
 
   // What the reports read tell: nothing changed, entries changed, or a
   // folder itself went, came or moved, so that a path once watched as a
-  // folder may name another now.
-  enum class Change { kNone, kEntries, kFolders };
+  // folder may name another now; or the reports can no longer be read.
+  enum class Change { kNone, kEntries, kFolders, kUnreadable };
 
   void Forget(Change change) {
     if (change == Change::kNone) return;
+    if (change == Change::kUnreadable) {
+      // Nothing can be remembered any more.
+      ::close(reports);
+      reports = -1;
+    }
     found.clear();
+    searches.clear();
     unwatchable.clear();
-    if (change == Change::kFolders) watched.clear();
+    if (change >= Change::kFolders) watched.clear();
     ++generation;
   }
 
@@ -112,12 +124,7 @@ struct PathLookups::State {
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno != EAGAIN) {
-        // The reports can no longer be read: stop remembering.
-        ::close(reports);
-        reports = -1;
-        return Change::kFolders;
-      }
+      if (got < 0 && errno != EAGAIN) return Change::kUnreadable;
       break;
     }
     return change;
@@ -192,19 +199,32 @@ PathLookups::~PathLookups() {
 
 void PathLookups::Refresh() {
   State& state = *state_;
+  // A request that comes while another reads waits for it to forget what
+  // it read: finding the queue emptied, it would otherwise use what those
+  // reports make stale. Lookups wait only for the forgetting itself, not
+  // for the read.
+  std::lock_guard reading(state.reading);
+  if (state.reports < 0) return;
+  const State::Change change = state.ReadReports();
+  if (change == State::Change::kNone) return;
   std::lock_guard lock(state.mutex);
-  if (state.reports >= 0) state.Forget(state.ReadReports());
+  state.Forget(change);
 }
 
-std::optional<platform::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed) {
+std::optional<platform::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed,
+                                                        bool* remembered) {
   State& state = *state_;
   std::uint64_t generation = 0;
   bool rememberable = false;
+  bool ignored = false;
+  bool& kept = remembered ? *remembered : ignored;
+  kept = false;
+  if (!refreshed) Refresh();
   {
     std::lock_guard lock(state.mutex);
-    if (state.reports >= 0 && !refreshed) state.Forget(state.ReadReports());
     if (state.reports < 0) return platform::StatFile(path);
     if (const auto known = state.found.find(path); known != state.found.end()) {
+      kept = true;
       return known->second;
     }
     generation = state.generation;
@@ -221,7 +241,30 @@ std::optional<platform::FileIdentity> PathLookups::Stat(std::string_view path, b
   if (state.generation != generation) return identity;
   if (state.found.size() >= kMaxRemembered) state.found.clear();
   state.found.emplace(name, identity);
+  kept = true;
   return identity;
+}
+
+std::optional<PathLookups::Found> PathLookups::Recall(std::string_view search) {
+  State& state = *state_;
+  std::lock_guard lock(state.mutex);
+  if (const auto known = state.searches.find(search); known != state.searches.end()) {
+    return known->second;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t PathLookups::Generation() {
+  std::lock_guard lock(state_->mutex);
+  return state_->generation;
+}
+
+void PathLookups::Keep(std::string search, Found found, std::uint64_t generation) {
+  State& state = *state_;
+  std::lock_guard lock(state.mutex);
+  if (state.generation != generation || state.reports < 0) return;
+  if (state.searches.size() >= kMaxRemembered) state.searches.clear();
+  state.searches.insert_or_assign(std::move(search), std::move(found));
 }
 
 }  // namespace zel::config

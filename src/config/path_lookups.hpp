@@ -13,10 +13,13 @@
 //   PathLookups lookups;
 //   lookups.Refresh();                                    // as a request begins
 //   auto found = lookups.Stat("/srv/site/page.html", true);
+//   if (auto known = lookups.Recall(search)) return *known;  // a whole search
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/file_identity.hpp"
@@ -36,7 +39,25 @@ class PathLookups {
   // remembered is the one of its lookup: read a file's size and times from
   // the open file. `refreshed`: Refresh ran since the caller's request began,
   // so this lookup need not read the reports itself.
-  std::optional<platform::FileIdentity> Stat(std::string_view path, bool refreshed);
+  // `remembered`, when given, tells whether the answer is remembered (and so
+  // stays true until a report is read).
+  std::optional<platform::FileIdentity> Stat(std::string_view path, bool refreshed,
+                                             bool* remembered = nullptr);
+
+  // A search over several places, remembered whole: the place it settled on
+  // (or the caller's answer for none) and what is there. Forgotten with the
+  // lookups.
+  struct Found {
+    std::string path;
+    std::optional<platform::FileIdentity> identity;
+  };
+  std::optional<Found> Recall(std::string_view search);
+  // Counts the times everything was forgotten; read before a search's first
+  // lookup and handed to Keep.
+  std::uint64_t Generation();
+  // Remembers search's outcome, when nothing was forgotten since generation:
+  // for a search whose every lookup was remembered.
+  void Keep(std::string search, Found found, std::uint64_t generation);
 
  private:
   struct State;

@@ -65,6 +65,22 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
                                                           std::string_view missing,
                                                           bool refreshed) const {
   if (!refreshed) lookups_->Refresh();
+  // The same search is made on every request for a URL: once each of its
+  // lookups is remembered, so is its outcome, and the places are not built
+  // and looked up again one by one.
+  std::string search;
+  search.reserve(path.size() + missing.size() + 64);
+  search.append(path).append(1, '\0').append(missing);
+  for (const std::string& root : roots) search.append(1, '\0').append(root);
+  if (std::optional<PathLookups::Found> known = lookups_->Recall(search)) {
+    return {std::move(known->path), known->identity};
+  }
+  const std::uint64_t generation = lookups_->Generation();
+  bool remembered = true;
+  const auto outcome = [&](std::string place, std::optional<platform::FileIdentity> identity) {
+    if (remembered) lookups_->Keep(std::move(search), {place, identity}, generation);
+    return FoundPath{std::move(place), identity};
+  };
   // Different roots often give the same place (the root "" and a path that
   // is already absolute): each place is examined once. The places found
   // missing are kept in one text, each ended by a NUL (no path holds one).
@@ -113,14 +129,15 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
         candidate += under_root;
       }
       if (known_absent(candidate)) continue;
-      if (std::optional<platform::FileIdentity> found = lookups_->Stat(candidate, true)) {
-        return {std::move(candidate), found};
-      }
+      bool kept = false;
+      std::optional<platform::FileIdentity> found = lookups_->Stat(candidate, true, &kept);
+      remembered = remembered && kept;
+      if (found) return outcome(std::move(candidate), found);
       absent += candidate;
       absent += '\0';
     }
   }
-  return {std::string(path), std::nullopt};
+  return outcome(std::string(path), std::nullopt);
 }
 
 // Every run of "/" and "\\" (RE_SLASH) becomes one slash. Written as a loop:

@@ -1,5 +1,7 @@
 #include "web/applications_manager.hpp"
 
+#include <optional>
+
 #include "web/response.hpp"
 #include "web/routes_manager.hpp"
 
@@ -25,7 +27,7 @@ std::shared_ptr<ApplicationsManager> NewApplicationsManager(core::ZelModel zel) 
 }
 
 util::Dictionary ApplicationsManager::Go(const core::RequestModelInterface& request) const {
-  util::Dictionary response = GetDefaultHTTPResponse();
+  std::optional<util::Dictionary> response;
   for (const auto& [name, application] : applications) {
     if (!application.Routes) continue;
     // The routes only read the attributes, so they need no copy of their own.
@@ -34,7 +36,7 @@ util::Dictionary ApplicationsManager::Go(const core::RequestModelInterface& requ
     response = std::move(answer);
     if (done) break;
   }
-  return response;
+  return response ? std::move(*response) : GetDefaultHTTPResponse();
 }
 
 }  // namespace zel::web

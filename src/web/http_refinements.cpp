@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "util/ascii.hpp"
 #include "util/long_work.hpp"
@@ -205,33 +206,54 @@ std::string FileTag(const platform::FileIdentity& file) {
 
 std::string HTTPDate(std::int64_t seconds) {
   // Written by hand: HTTP dates are English whatever the locale, and every
-  // file answer carries one.
+  // file answer carries one. The calendar is computed, not asked of
+  // gmtime_r, which takes the C library's time zone lock on every call: the
+  // event loops would wait on each other for it.
   static constexpr std::string_view kDays = "SunMonTueWedThuFriSat";
   static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  const std::time_t when = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  if (!gmtime_r(&when, &utc)) return {};
-  const auto two = [](std::string& out, int value) {
+  constexpr std::int64_t kDay = 86'400;
+  const std::int64_t days = seconds / kDay - (seconds % kDay < 0 ? 1 : 0);
+  const std::int64_t in_day = seconds - days * kDay;
+  // Days since 1970-01-01 to year, month and day (proleptic Gregorian, in
+  // eras of 400 years counted from 0000-03-01).
+  const std::int64_t shifted = days + 719'468;
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146'096) / 146'097;
+  const std::int64_t of_era = shifted - era * 146'097;
+  const std::int64_t year_of_era =
+      (of_era - of_era / 1'460 + of_era / 36'524 - of_era / 146'096) / 365;
+  const std::int64_t of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_from_march = (5 * of_year + 2) / 153;
+  const int day = static_cast<int>(of_year - (153 * month_from_march + 2) / 5 + 1);
+  const int month =
+      static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  // Years a struct tm cannot hold have no date, as before.
+  if (year - 1900 > std::numeric_limits<int>::max() ||
+      year - 1900 < std::numeric_limits<int>::min()) {
+    return {};
+  }
+  const std::int64_t weekday = ((days % 7) + 11) % 7;  // 1970-01-01 was a Thursday
+  const auto two = [](std::string& out, std::int64_t value) {
     out += static_cast<char>('0' + value / 10 % 10);
     out += static_cast<char>('0' + value % 10);
   };
   std::string text;
   text.reserve(29);
-  text += kDays.substr(static_cast<std::size_t>(utc.tm_wday) * 3, 3);
+  text += kDays.substr(static_cast<std::size_t>(weekday) * 3, 3);
   text += ", ";
-  two(text, utc.tm_mday);
+  two(text, day);
   text += ' ';
-  text += kMonths.substr(static_cast<std::size_t>(utc.tm_mon) * 3, 3);
+  text += kMonths.substr(static_cast<std::size_t>(month - 1) * 3, 3);
   text += ' ';
-  char year[24];
-  const auto written = std::to_chars(year, year + sizeof year, std::int64_t{utc.tm_year} + 1900);
-  text.append(year, written.ptr);
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, year);
+  text.append(digits, written.ptr);
   text += ' ';
-  two(text, utc.tm_hour);
+  two(text, in_day / 3'600);
   text += ':';
-  two(text, utc.tm_min);
+  two(text, in_day / 60 % 60);
   text += ':';
-  two(text, utc.tm_sec);
+  two(text, in_day % 60);
   text += " GMT";
   return text;
 }

@@ -50,14 +50,21 @@ void AppendSingleLine(std::string& out, std::string_view value) {
   }
 }
 
+// The bytes a header name may hold (a token): visible ASCII but the
+// separators. A table, as every field of every answer is checked.
+constexpr std::array<bool, 256> kTokenBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 33; c < 127; ++c) bytes[c] = true;
+  for (const char c : std::string_view("\"(),/:;<=>?@[\\]{}")) {
+    bytes[static_cast<unsigned char>(c)] = false;
+  }
+  return bytes;
+}();
+
 bool ValidHeaderName(std::string_view name) {
   if (name.empty()) return false;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127 ||
-        std::string_view("\"(),/:;<=>?@[\\]{}").find(c) != std::string_view::npos) {
-      return false;
-    }
+  for (const char c : name) {
+    if (!kTokenBytes[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

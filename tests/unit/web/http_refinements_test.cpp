@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +32,43 @@ TEST(HTTPDate, EnglishDatesInGMT) {
     EXPECT_EQ(HTTPDate(seconds), text) << seconds;
     EXPECT_EQ(ParseHTTPDate(text), seconds < 253402300800 ? std::optional(seconds) : std::nullopt)
         << text;
+  }
+}
+
+// The calendar is computed: it must agree with the C library's over leap
+// years, centuries, times before 1970 and far-off years alike.
+TEST(HTTPDate, AgreesWithTheCLibrary) {
+  const auto reference = [](std::int64_t seconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (!gmtime_r(&when, &utc)) return std::string();
+    // The year from tm_year by hand: %Y overflows at the largest one.
+    char day[32];
+    char time[32];
+    std::strftime(day, sizeof day, "%a, %d %b ", &utc);
+    std::strftime(time, sizeof time, " %H:%M:%S GMT", &utc);
+    return day + std::to_string(std::int64_t{utc.tm_year} + 1900) + time;
+  };
+  std::vector<std::int64_t> moments = {-62'135'596'800,
+                                       -2'208'988'800,
+                                       -86'401,
+                                       -86'400,
+                                       -1,
+                                       0,
+                                       68'169'600,
+                                       951'868'799,
+                                       4'107'542'400,
+                                       253'402'300'799,
+                                       67'767'976'233'532'799,
+                                       67'767'976'233'532'800,
+                                       -67'768'040'609'740'801};
+  // Every 37 hours and 1 second from 1600 to 2400: every weekday, day of the
+  // month and hour, across leap years and centuries.
+  for (std::int64_t seconds = -11'676'096'000; seconds < 13'569'465'600; seconds += 133'201) {
+    moments.push_back(seconds);
+  }
+  for (const std::int64_t seconds : moments) {
+    ASSERT_EQ(HTTPDate(seconds), reference(seconds)) << seconds;
   }
 }
 
