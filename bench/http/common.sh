@@ -1,5 +1,7 @@
-# Pieces the HTTP benchmarks share: sourced by run.sh and streaming.sh, which
-# set root (the checkout) first.
+# Pieces the HTTP benchmarks share: sourced by run.sh, cold_pages.sh and
+# streaming.sh, which set root (the checkout) first. A piece that reads tmp,
+# seconds, server or nginx expects the script (or serve_site) to set them.
+# shellcheck shell=bash disable=SC2154
 
 # Sets binary: $ZEL_BINARY as it is, or build/zel built in release mode.
 choose_binary() {
@@ -98,4 +100,79 @@ answers_200() {  # url
   [ "$code" = 200 ] && return 0
   echo "$1 answers $code, not 200" >&2
   return 1
+}
+
+# The start of run.sh and cold_pages.sh: a temporary folder, removed at exit
+# with the servers still running, two free ports, the site of make_site.py
+# served by the server and its Public/ by nginx. Sets tmp, port, nginx_port,
+# site, server and nginx.
+serve_site() {  # count of make_site.py's distinct pages (0: none)
+  tmp="$(mktemp -d)"
+  server=""
+  nginx=""
+  trap cleanup EXIT
+  choose_ports
+  site="$tmp/site"
+  mkdir -p "$site/Public" "$site/Pages" "$site/HTML"
+  python3 "$root/bench/http/make_site.py" "$site" "$port" "$1"
+  write_nginx_conf "$tmp/nginx" "$nginx_port" "$site/Public"
+  (cd "$site" && exec "$binary" > /dev/null 2>&1) &
+  server=$!
+  start_nginx "$tmp/nginx"
+}
+
+# Both servers answer within 5 s, and every url answers 200; else the
+# script stops.
+all_answer_200() {  # url...
+  local url
+  for url; do
+    if ! answers_200 "$url"; then
+      cat "$tmp/nginx/error.log" >&2 2> /dev/null || true
+      exit 1
+    fi
+  done
+}
+
+# The wrk runs of run.sh and cold_pages.sh, which set seconds.
+
+# Stops the benchmark when a server has stopped, with its exit status.
+check_servers() {  # what was running
+  local pid status name
+  for pid in $server $nginx; do
+    if ! kill -0 "$pid" 2> /dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      [ "$pid" = "$server" ] && name=zel || name=nginx
+      echo "$name stopped during $1, exit status $status" >&2
+      [ "$pid" = "$nginx" ] && tail -5 "$tmp/nginx/error.log" >&2
+      exit 1
+    fi
+  done
+}
+load() {  # wrk's options; its output goes to $tmp/wrk.txt
+  wrk "$@" > "$tmp/wrk.txt" || true
+  check_servers "wrk $*"
+}
+
+# Requests/s and p99 of each run, by "name/connections".
+declare -A rps p99
+run() {  # name url threads connections [wrk options...]
+  local name="$1" url="$2" threads="$3" connections="$4" output errors
+  shift 4
+  load -t"$threads" -c"$connections" -d"${seconds}s" --latency "$@" "$url"
+  output=$(< "$tmp/wrk.txt")
+  rps[$name/$connections]=$(awk '/Requests\/sec/ {print $2}' <<< "$output")
+  p99[$name/$connections]=$(awk '$1 == "99%" {print $2}' <<< "$output")
+  errors=$(grep -E 'Socket errors|Non-2xx' <<< "$output" | tr -s ' ' | paste -sd ';' || true)
+  printf '%-24s %4s connections %10s req/s  p99 %9s  %s\n' \
+    "$name" "$connections" "${rps[$name/$connections]}" "${p99[$name/$connections]}" "$errors"
+}
+ratio() {  # label numerator denominator [target]
+  awk -v label="$1" -v a="$2" -v b="$3" -v target="${4:-}" 'BEGIN {
+    if (b + 0 == 0) { printf "%-44s    n/a  (no requests counted)\n", label; exit }
+    r = a / b
+    printf "%-44s %6.2f", label, r
+    if (target != "") printf "  (target >= %s: %s)", target, (r >= target ? "met" : "NOT met")
+    printf "\n"
+  }'
 }

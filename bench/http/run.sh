@@ -16,71 +16,14 @@ memory_seconds="${2:-60}"
 source "$root/bench/http/common.sh"
 choose_binary
 
-tmp="$(mktemp -d)"
-server=""
-nginx=""
-trap cleanup EXIT
-
-choose_ports
-
-site="$tmp/site"
-mkdir -p "$site/Public" "$site/Pages" "$site/HTML"
-python3 "$root/bench/http/make_site.py" "$site" "$port"
-write_nginx_conf "$tmp/nginx" "$nginx_port" "$site/Public"
-
-(cd "$site" && exec "$binary" > /dev/null 2>&1) &
-server=$!
-start_nginx "$tmp/nginx"
+serve_site 0
 
 static="http://127.0.0.1:$port/static/page.html"
 page="http://127.0.0.1:$port/page.n.md"
 nginx_static="http://127.0.0.1:$nginx_port/static/page.html"
 
-# Both servers answer within 5 s, and every address answers 200.
-for url in "$static" "$page" "$nginx_static"; do
-  if ! answers_200 "$url"; then
-    cat "$tmp/nginx/error.log" >&2 2> /dev/null || true
-    exit 1
-  fi
-done
+all_answer_200 "$static" "$page" "$nginx_static"
 
-# Stops the benchmark when a server has stopped, with its exit status.
-check_servers() {  # what was running
-  local pid status name
-  for pid in $server $nginx; do
-    if ! kill -0 "$pid" 2> /dev/null; then
-      status=0
-      wait "$pid" || status=$?
-      [ "$pid" = "$server" ] && name=zel || name=nginx
-      echo "$name stopped during $1, exit status $status" >&2
-      [ "$pid" = "$nginx" ] && tail -5 "$tmp/nginx/error.log" >&2
-      exit 1
-    fi
-  done
-}
-load() {  # wrk's options; its output goes to $tmp/wrk.txt
-  wrk "$@" > "$tmp/wrk.txt" || true
-  check_servers "wrk $*"
-}
-
-declare -A rps p99
-run() {  # name url threads connections
-  local output errors
-  load -t"$3" -c"$4" -d"${seconds}s" --latency "$2"
-  output=$(< "$tmp/wrk.txt")
-  rps[$1/$4]=$(awk '/Requests\/sec/ {print $2}' <<< "$output")
-  p99[$1/$4]=$(awk '$1 == "99%" {print $2}' <<< "$output")
-  errors=$(grep -E 'Socket errors|Non-2xx' <<< "$output" | tr -s ' ' | paste -sd ';' || true)
-  printf '%-24s %4s connections %10s req/s  p99 %9s  %s\n' \
-    "$1" "$4" "${rps[$1/$4]}" "${p99[$1/$4]}" "$errors"
-}
-ratio() {  # label numerator denominator target
-  awk -v label="$1" -v a="$2" -v b="$3" -v target="$4" 'BEGIN {
-    if (b + 0 == 0) { printf "%-40s    n/a  (no requests counted)\n", label; exit }
-    r = a / b
-    printf "%-40s %6.2f  (target >= %s: %s)\n", label, r, target, (r >= target ? "met" : "NOT met")
-  }'
-}
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$server/status"; }
 
 echo "HTTP benchmark, $(date -u +%Y-%m-%d), ${seconds}s per run, $(nproc) cores" \

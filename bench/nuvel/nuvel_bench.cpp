@@ -8,8 +8,8 @@
 // inputs (pathological.cpp) stay linear: bench/nuvel/linearity.sh counts
 // their instructions at 100 KB and 1 MB. The SameContent
 // benchmarks convert one content written in Nuvel and in CommonMark, with
-// this converter and, when the build found it, with cmark's library
-// (bench/nuvel/run.sh prints them side by side).
+// this converter and, when the build found them, with cmark's and md4c's
+// libraries (bench/nuvel/run.sh prints them side by side).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -25,10 +25,18 @@
 #ifdef ZEL_BENCH_CMARK
 #include <cmark.h>
 #endif
+#ifdef ZEL_BENCH_MD4C
+#include <md4c-html.h>
+#endif
 
 namespace {
 
 using zel::nuvel::NVL;
+
+// 20 KB, 200 KB and 2 MB: the sizes each document benchmark runs at.
+void ThreeSizes(benchmark::internal::Benchmark* family) {
+  family->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+}
 
 const zel::nuvel::Nuvel& Converter() {
   static const zel::nuvel::Nuvel nuvel = zel::nuvel::NewNuvel();
@@ -81,7 +89,7 @@ void BM_Realistic(benchmark::State& state) {
   if (document.empty()) document = RealisticDocument(size);
   Convert(state, document);
 }
-BENCHMARK(BM_Realistic)->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Realistic)->Apply(ThreeSizes);
 
 // The same content in both markups; each side counts its own text's bytes.
 void BM_SameContentNuvel(benchmark::State& state) {
@@ -90,30 +98,56 @@ void BM_SameContentNuvel(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(document.size());
   Convert(state, document);
 }
-BENCHMARK(BM_SameContentNuvel)
-    ->Arg(20'000)
-    ->Arg(200'000)
-    ->Arg(2'000'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameContentNuvel)->Apply(ThreeSizes);
 
-#ifdef ZEL_BENCH_CMARK
-void BM_SameContentCmark(benchmark::State& state) {
+// Runs to_html on the CommonMark text of the same content; false from it
+// fails the run, which would look fast if it stopped early and counted.
+template <typename ToHTML>
+void ConvertCommonMark(benchmark::State& state, ToHTML to_html) {
   const std::string document =
       zel::bench::MakeSameContent(static_cast<std::size_t>(state.range(0))).commonmark;
   state.counters["document_bytes"] = static_cast<double>(document.size());
   for (auto _ : state) {
-    const std::unique_ptr<char, decltype(&std::free)> html(
-        cmark_markdown_to_html(document.data(), document.size(), CMARK_OPT_DEFAULT), &std::free);
-    benchmark::DoNotOptimize(html.get());
+    if (!to_html(document)) {
+      state.SkipWithError("the conversion failed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(document.size()));
 }
-BENCHMARK(BM_SameContentCmark)
-    ->Arg(20'000)
-    ->Arg(200'000)
-    ->Arg(2'000'000)
-    ->Unit(benchmark::kMillisecond);
+
+#ifdef ZEL_BENCH_CMARK
+void BM_SameContentCmark(benchmark::State& state) {
+  ConvertCommonMark(state, [](const std::string& document) {
+    const std::unique_ptr<char, decltype(&std::free)> html(
+        cmark_markdown_to_html(document.data(), document.size(), CMARK_OPT_DEFAULT), &std::free);
+    benchmark::DoNotOptimize(html.get());
+    return html != nullptr;
+  });
+}
+BENCHMARK(BM_SameContentCmark)->Apply(ThreeSizes);
+#endif
+
+#ifdef ZEL_BENCH_MD4C
+void AppendHTML(const MD_CHAR* text, MD_SIZE size, void* html) {
+  static_cast<std::string*>(html)->append(text, size);
+}
+
+// Plain CommonMark with no extension, as cmark gets it: the pipe tables stay
+// paragraphs of text for both, and on this content the two outputs differ
+// only in line breaks. Renderer flags 0: entities decoded, HTML rather than
+// XHTML forms, as cmark writes them.
+void BM_SameContentMd4c(benchmark::State& state) {
+  ConvertCommonMark(state, [](const std::string& document) {
+    std::string html;
+    const int failed = md_html(document.data(), static_cast<MD_SIZE>(document.size()), AppendHTML,
+                               &html, MD_DIALECT_COMMONMARK, 0);
+    benchmark::DoNotOptimize(html.data());
+    return failed == 0;
+  });
+}
+BENCHMARK(BM_SameContentMd4c)->Apply(ThreeSizes);
 #endif
 
 // A folder with the files that block documents include, removed at exit.
@@ -173,7 +207,7 @@ void BM_Blocks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(document.size()));
 }
-BENCHMARK(BM_Blocks)->Arg(20'000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blocks)->Apply(ThreeSizes);
 
 // A megabyte of each pathological input, each named Pathological/NAME.
 void RegisterPathological() {
