@@ -259,12 +259,13 @@ std::uint64_t PathLookups::Generation() {
   return state_->generation;
 }
 
-void PathLookups::Keep(std::string search, Found found, std::uint64_t generation) {
+bool PathLookups::Keep(std::string search, Found found, std::uint64_t generation) {
   State& state = *state_;
   std::lock_guard lock(state.mutex);
-  if (state.generation != generation || state.reports < 0) return;
+  if (state.generation != generation || state.reports < 0) return false;
   if (state.searches.size() >= kMaxRemembered) state.searches.clear();
   state.searches.insert_or_assign(std::move(search), std::move(found));
+  return true;
 }
 
 }  // namespace zel::config

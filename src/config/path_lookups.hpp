@@ -56,8 +56,8 @@ class PathLookups {
   // lookup and handed to Keep.
   std::uint64_t Generation();
   // Remembers search's outcome, when nothing was forgotten since generation:
-  // for a search whose every lookup was remembered.
-  void Keep(std::string search, Found found, std::uint64_t generation);
+  // for a search whose every lookup was remembered. False when it is not.
+  bool Keep(std::string search, Found found, std::uint64_t generation);
 
  private:
   struct State;

@@ -55,9 +55,13 @@ void URLPathDriver::Refresh() const {
   lookups_->Refresh();
 }
 
-std::optional<platform::FileIdentity> URLPathDriver::StatPath(std::string_view path,
-                                                              bool refreshed) const {
-  return lookups_->Stat(path, refreshed);
+std::uint64_t URLPathDriver::LookupGeneration() const {
+  return lookups_->Generation();
+}
+
+std::optional<platform::FileIdentity> URLPathDriver::StatPath(std::string_view path, bool refreshed,
+                                                              bool* remembered) const {
+  return lookups_->Stat(path, refreshed, remembered);
 }
 
 core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
@@ -73,13 +77,14 @@ core::URLPathInterface::FoundPath URLPathDriver::FindPath(std::string_view path,
   search.append(path).append(1, '\0').append(missing);
   for (const std::string& root : roots) search.append(1, '\0').append(root);
   if (std::optional<PathLookups::Found> known = lookups_->Recall(search)) {
-    return {std::move(known->path), known->identity};
+    return {std::move(known->path), known->identity, true};
   }
   const std::uint64_t generation = lookups_->Generation();
   bool remembered = true;
   const auto outcome = [&](std::string place, std::optional<platform::FileIdentity> identity) {
-    if (remembered) lookups_->Keep(std::move(search), {place, identity}, generation);
-    return FoundPath{std::move(place), identity};
+    // Kept only while nothing was forgotten since the search began.
+    if (remembered) remembered = lookups_->Keep(std::move(search), {place, identity}, generation);
+    return FoundPath{std::move(place), identity, remembered};
   };
   // Different roots often give the same place (the root "" and a path that
   // is already absolute): each place is examined once. The places found

@@ -34,8 +34,9 @@ class URLPathDriver : public core::URLPathInterface {
   // path unchanged when there is none.
   std::string GetAbsolutePath(std::string_view path, const util::Strings& roots) const override;
   void Refresh() const override;
-  std::optional<platform::FileIdentity> StatPath(std::string_view path,
-                                                 bool refreshed) const override;
+  std::uint64_t LookupGeneration() const override;
+  std::optional<platform::FileIdentity> StatPath(std::string_view path, bool refreshed,
+                                                 bool* remembered) const override;
   FoundPath FindPath(std::string_view path, const util::Strings& roots, std::string_view missing,
                      bool refreshed) const override;
   // Every run of "/" and "\\" made one slash.

@@ -1,6 +1,7 @@
 // What services see of the path driver: finding and loading files.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,15 +23,19 @@ class URLPathInterface {
   virtual void Refresh() const = 0;
   // The identity of what is at path (file or folder, links followed), or
   // none. A file's size and times are the ones of its lookup: read them
-  // from the open file.
-  virtual std::optional<platform::FileIdentity> StatPath(std::string_view path,
-                                                         bool refreshed) const = 0;
+  // from the open file. `remembered`, when given, tells whether the answer
+  // is remembered: it then holds while LookupGeneration stays the same.
+  virtual std::optional<platform::FileIdentity> StatPath(std::string_view path, bool refreshed,
+                                                         bool* remembered) const = 0;
+  // Counts the times remembered lookups were forgotten.
+  virtual std::uint64_t LookupGeneration() const = 0;
   // Where GetAbsolutePath finds path, and the identity of what is there (as
   // StatPath gives it; none when nothing is, path then unchanged). A place
   // equal to `missing`, known not to exist, is not examined again.
   struct FoundPath {
     std::string path;
     std::optional<platform::FileIdentity> identity;
+    bool remembered = false;  // as for StatPath
   };
   virtual FoundPath FindPath(std::string_view path, const util::Strings& roots,
                              std::string_view missing, bool refreshed) const = 0;

@@ -32,11 +32,14 @@ int FileErrorStatus(int error) {
   }
 }
 
-bool IsConfigurationFile(const core::ZelModel& zel, const platform::FileIdentity& file) {
+bool IsConfigurationFile(const core::ZelModel& zel, const platform::FileIdentity& file,
+                         bool* remembered) {
   if (!zel.Settings) return false;
   for (const std::string& path : zel.Settings->ConfigurationFiles()) {
+    bool kept = false;
     const std::optional<platform::FileIdentity> configuration =
-        zel.Request ? zel.Request->StatPath(path, true) : platform::StatFile(path);
+        zel.Request ? zel.Request->StatPath(path, true, &kept) : platform::StatFile(path);
+    if (remembered && !kept) *remembered = false;
     if (configuration && configuration->SameFile(file)) return true;
   }
   return false;

@@ -31,8 +31,10 @@ class FileContents;
 int FileErrorStatus(int error);
 
 // Whether file is one of the files the settings manager read as settings or
-// secrets.
-bool IsConfigurationFile(const core::ZelModel& zel, const platform::FileIdentity& file);
+// secrets. `remembered`, when given, is cleared unless every lookup of those
+// files is remembered.
+bool IsConfigurationFile(const core::ZelModel& zel, const platform::FileIdentity& file,
+                         bool* remembered = nullptr);
 
 // Writes the answer of the file at full (identity: as it was found) into
 // response, in place of what an earlier route answered, and gives its

@@ -27,6 +27,13 @@ class KeptEntries {
     return found == entries_.end() ? nullptr : found->second.entry;
   }
 
+  void Clear() {
+    std::unique_lock lock(mutex_);
+    entries_.clear();
+    order_.clear();
+    bytes_ = 0;
+  }
+
   // Keeps entry for path in place of an earlier one; an entry larger than
   // the whole store is not kept.
   void Keep(const std::string& path, std::shared_ptr<const Entry> entry, std::size_t bytes) {

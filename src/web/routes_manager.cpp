@@ -76,6 +76,11 @@ bool HasParentSegment(std::string_view path) {
   return false;
 }
 
+// Enough for the URLs of a site and then some: past it the walks kept
+// longest go first, so made-up URLs cannot grow memory.
+constexpr std::size_t kMaxWalks = 4096;
+constexpr std::size_t kMaxWalkBytes = 4 << 20;
+
 // Statuses whose answers carry the route's extra headers.
 bool TakesOptions(std::int64_t code) {
   return (code >= 200 && code <= 299) || code == 301 || code == 302 || code == 304;
@@ -95,7 +100,8 @@ RoutesManager::RoutesManager(core::ZelModel zel_copy, platform::SettleClock cloc
       indexes(default_indexes),
       nuvel_html_file(default_nuvel_html),
       files_(std::make_shared<FileContents>(std::move(clock))),
-      pages_(std::make_shared<PageAnswers>(files_)) {}
+      pages_(std::make_shared<PageAnswers>(files_)),
+      walks_(std::make_shared<KeptEntries<Walk>>(kMaxWalks, kMaxWalkBytes)) {}
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs) {
   auto manager = std::make_shared<RoutesManager>(zel);
@@ -139,6 +145,7 @@ void RoutesManager::Add(const util::Value& inputs, bool /*overwrite*/,
         // never finds a route to replace.
         route.I = static_cast<int>(routes.size());
         routes.push_back(std::move(route));
+        walks_->Clear();
       },
       [](const std::string& text, const config::JSONSource&) {
         diag::DebugPrint("route definition not understood: ", text);
@@ -188,18 +195,20 @@ std::pair<std::string, bool> RoutesManager::GetOwnFullPath(const std::string& su
 
 RoutesManager::Located RoutesManager::Locate(const std::string& subpath, const util::Strings* roots,
                                              bool refreshed) const {
+  bool remembered = false;
   const std::optional<platform::FileIdentity> bare =
-      zel.Request ? zel.Request->StatPath(subpath, refreshed) : platform::StatFile(subpath);
-  if (bare && !bare->directory) return {subpath, bare, false};
+      zel.Request ? zel.Request->StatPath(subpath, refreshed, &remembered)
+                  : platform::StatFile(subpath);
+  if (bare && !bare->directory) return {subpath, bare, false, remembered};
   const bool bare_directory = bare.has_value();
   if (roots != nullptr && zel.Request) {
     core::URLPathInterface::FoundPath found =
         zel.Request->FindPath(subpath, *roots, bare ? std::string_view() : subpath, true);
     const bool directory = bare_directory || (found.identity && found.identity->directory);
     if (found.identity && found.identity->directory) found.identity.reset();
-    return {std::move(found.path), found.identity, directory};
+    return {std::move(found.path), found.identity, directory, remembered && found.remembered};
   }
-  return {subpath, std::nullopt, bare_directory};
+  return {subpath, std::nullopt, bare_directory, remembered};
 }
 
 std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInterface& request,
@@ -215,25 +224,15 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   if (zel.Request) zel.Request->Refresh();
 
   std::int64_t code = 404;
-  for (const RoutesModel& route : routes) {
-    if (!route.URL) continue;
-    const util::PatternMatch match = util::Patterns.Match(request.URL(), *route.URL);
-    if (!match.Ok) continue;
-    const util::Dictionary variables = route.GetVariables(match.Groups);
-    if (route.Type == kPathRoute) {
-      const auto path = variables.find("path");
-      if (path == variables.end() || path->second.get_if<std::string>() == nullptr) {
-        code = 501;
-      } else if (const std::optional<int> status =
-                     ServePath(route, variables, request, settings, paths, response)) {
-        code = *status;
-      }
-    } else if (route.Type == kViewRoute) {
-      code = 503;
-    } else {
-      code = 500;
+  const std::shared_ptr<const Walk> walk = WalkFor(request.URL(), paths);
+  for (const RouteStep& step : walk->steps) {
+    if (step.found) {
+      code = ServeFound(*step.found, step.variables, request, settings, paths, response);
+    } else if (step.code != 0) {
+      code = step.code;
     }
     response.insert_or_assign(kCodeKey, code);
+    const RoutesModel& route = routes[step.route];
     if (route.Options && TakesOptions(code)) response.insert_or_assign(kOptionsKey, *route.Options);
   }
   // An accepted domain whose URL no route matched is not found, not 502.
@@ -249,26 +248,74 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
   return {std::move(response), true};
 }
 
-std::optional<int> RoutesManager::ServePath(const RoutesModel& route,
-                                            const util::Dictionary& variables,
-                                            const core::RequestModelInterface& request,
-                                            const util::Dictionary& settings,
-                                            const util::Strings& paths,
-                                            util::Dictionary& response) const {
+std::shared_ptr<const RoutesManager::Walk> RoutesManager::WalkFor(
+    const std::string& url, const util::Strings& paths) const {
+  const std::uint64_t generation = zel.Request ? zel.Request->LookupGeneration() : 0;
+  if (std::shared_ptr<const Walk> kept = walks_->Find(url)) {
+    if (kept->generation == generation && kept->paths == paths) return kept;
+  }
+  auto walk = std::make_shared<Walk>();
+  walk->generation = generation;
+  walk->paths = paths;
+  bool remembered = zel.Request != nullptr;
+  std::size_t bytes = sizeof(Walk) + url.size();
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    if (!routes[i].URL) continue;
+    const util::PatternMatch match = util::Patterns.Match(url, *routes[i].URL);
+    if (!match.Ok) continue;
+    walk->steps.push_back(Decide(i, match.Groups, paths, remembered));
+    bytes += sizeof(RouteStep) + url.size();
+    if (walk->steps.back().found) bytes += walk->steps.back().found->full.size();
+  }
+  // A lookup forgotten since the walk began may have been answered from
+  // what was stale: such a walk is used once and not kept.
+  if (remembered && zel.Request->LookupGeneration() == generation) walks_->Keep(url, walk, bytes);
+  return walk;
+}
+
+RoutesManager::RouteStep RoutesManager::Decide(std::size_t index, const util::Strings& groups,
+                                               const util::Strings& paths, bool& remembered) const {
+  const RoutesModel& route = routes[index];
+  RouteStep step{index};
+  if (route.Type == kPathRoute) {
+    step.variables = route.GetVariables(groups);
+    const auto path = step.variables.find("path");
+    const std::string* text =
+        path == step.variables.end() ? nullptr : path->second.get_if<std::string>();
+    if (text == nullptr) {
+      step.code = 501;
+    } else {
+      step.found = Resolve(route, *text, paths, remembered);
+    }
+  } else if (route.Type == kViewRoute) {
+    step.code = 503;
+  } else {
+    step.code = 500;
+  }
+  return step;
+}
+
+std::optional<RoutesManager::Located> RoutesManager::Resolve(const RoutesModel& route,
+                                                             const std::string& path,
+                                                             const util::Strings& paths,
+                                                             bool& remembered) const {
   if (!zel.Request) return std::nullopt;
-  const std::string& path = *variables.at("path").get_if<std::string>();
   if (HasParentSegment(path)) return std::nullopt;
   const std::string slash = zel.Request->GetSlash();
   const std::string base = route.Path + slash + path;
   Located found = Locate(base, &paths, true);
+  remembered = remembered && found.remembered;
   // Index names can only be found under a folder: when base is one under
   // none of the roots, looking for them would only fail, root after root.
   const bool may_hold_indexes = found.directory;
   for (std::size_t i = 0; !found.identity && may_hold_indexes && i < indexes.size(); ++i) {
     found = Locate(base + slash + indexes[i], &paths, true);
+    remembered = remembered && found.remembered;
   }
-  if (!found.identity || IsConfigurationFile(zel, *found.identity)) return std::nullopt;
-  return ServeFound(found, variables, request, settings, paths, response);
+  if (!found.identity || IsConfigurationFile(zel, *found.identity, &remembered)) {
+    return std::nullopt;
+  }
+  return found;
 }
 
 int RoutesManager::ServeFound(const Located& found, const util::Dictionary& variables,

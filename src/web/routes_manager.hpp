@@ -9,6 +9,7 @@
 // threads at once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/zel_model.hpp"
 #include "platform/file_system.hpp"
 #include "web/file_contents.hpp"
+#include "web/kept_entries.hpp"
 #include "web/page_answers.hpp"
 #include "web/routes_model.hpp"
 
@@ -112,15 +114,34 @@ class RoutesManager final : public core::RoutesInterface {
     std::string full;
     std::optional<platform::FileIdentity> identity;
     bool directory = false;
+    // Every lookup behind it is remembered (see URLPathInterface::StatPath).
+    bool remembered = false;
   };
   // refreshed: the lookups were refreshed as the request began.
   Located Locate(const std::string& subpath, const util::Strings* roots, bool refreshed) const;
 
-  // The status of what a path route found; none when it found nothing.
-  std::optional<int> ServePath(const RoutesModel& route, const util::Dictionary& variables,
-                               const core::RequestModelInterface& request,
-                               const util::Dictionary& settings, const util::Strings& paths,
-                               util::Dictionary& response) const;
+  // What one route that matched a URL decided: a status, or a file or page
+  // to serve (none of either: the status stays).
+  struct RouteStep {
+    std::size_t route = 0;  // in routes
+    int code = 0;
+    std::optional<Located> found;
+    util::Dictionary variables;
+  };
+  // The steps of a URL's way through the routes. The same URL takes the
+  // same way while every lookup it made stays remembered, so it is kept and
+  // only the serving is done again (files and pages are checked then).
+  struct Walk {
+    std::uint64_t generation = 0;  // of the lookups it was made with
+    util::Strings paths;
+    std::vector<RouteStep> steps;
+  };
+  std::shared_ptr<const Walk> WalkFor(const std::string& url, const util::Strings& paths) const;
+  // remembered: cleared unless every lookup made is remembered.
+  RouteStep Decide(std::size_t index, const util::Strings& groups, const util::Strings& paths,
+                   bool& remembered) const;
+  std::optional<Located> Resolve(const RoutesModel& route, const std::string& path,
+                                 const util::Strings& paths, bool& remembered) const;
   // A file found for a request, a page when its name ends in ".md": its status.
   int ServeFound(const Located& found, const util::Dictionary& variables,
                  const core::RequestModelInterface& request, const util::Dictionary& settings,
@@ -129,6 +150,7 @@ class RoutesManager final : public core::RoutesInterface {
   // Served files and page templates, kept while they stay as they are.
   std::shared_ptr<FileContents> files_;
   std::shared_ptr<PageAnswers> pages_;
+  std::shared_ptr<KeptEntries<Walk>> walks_;
 };
 
 std::shared_ptr<RoutesManager> NewRoutesManager(core::ZelModel zel, const util::Value& inputs);

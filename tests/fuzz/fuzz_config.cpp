@@ -33,9 +33,11 @@ class NoFiles final : public zel::core::URLPathInterface {
     return std::string(path);
   }
   void Refresh() const override {}
-  std::optional<zel::platform::FileIdentity> StatPath(std::string_view, bool) const override {
+  std::optional<zel::platform::FileIdentity> StatPath(std::string_view, bool,
+                                                      bool*) const override {
     return std::nullopt;
   }
+  std::uint64_t LookupGeneration() const override { return 0; }
   FoundPath FindPath(std::string_view path, const zel::util::Strings&, std::string_view,
                      bool) const override {
     return {std::string(path), std::nullopt};
