@@ -85,11 +85,13 @@ run "nginx static 20 KB html" "$nginx_static" 2 64
 run "nginx static 20 KB html" "$nginx_static" 1 1
 
 ratio "zel static / nginx static, 64 connections" "${rps[zel static 20 KB html/64]}" \
-  "${rps[nginx static 20 KB html/64]}" 0.8
+  "${rps[nginx static 20 KB html/64]}" 1.0
 ratio "zel static / nginx static, 1 connection" "${rps[zel static 20 KB html/1]}" \
-  "${rps[nginx static 20 KB html/1]}" 0.8
-ratio "zel page / nginx static, 64 connections" "${rps[zel converted 20 KB page/64]}" \
-  "${rps[nginx static 20 KB html/64]}" 0.3
-ratio "zel page / nginx static, 1 connection" "${rps[zel converted 20 KB page/1]}" \
-  "${rps[nginx static 20 KB html/1]}" 0.3
+  "${rps[nginx static 20 KB html/1]}" 1.0
+# The kept page has no target of its own: cold_pages.sh measures pages that
+# must be converted, against 0.3 of nginx's static file.
+ratio "zel kept page / nginx static, 64 connections" "${rps[zel converted 20 KB page/64]}" \
+  "${rps[nginx static 20 KB html/64]}"
+ratio "zel kept page / nginx static, 1 connection" "${rps[zel converted 20 KB page/1]}" \
+  "${rps[nginx static 20 KB html/1]}"
 echo "zel resident memory after the runs: $(awk '/^VmRSS/ {print $2, $3}' "/proc/$server/status")"
