@@ -17,8 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,17 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the document was converted, or the check found nothing; 1 when a\n"
     "file cannot be read, or the check reported anything; 2 for a wrong command line.\n";
+
+// Output goes through stdio: iostreams were a tenth of the start-up, and
+// the command needs nothing they give.
+void Print(std::FILE* stream, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stream);
+}
+
+// Whether everything printed to standard output reached it.
+bool OutputWritten() {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
 
 // Everything descriptor holds, to its end; false with errno on a read error.
 // A document too large for memory throws std::bad_alloc.
@@ -111,13 +123,12 @@ int Check(const std::vector<std::string>& arguments) {
       errors.push_back("cannot read " + file + ": " + reason);
     }
   }
-  for (const std::string& error : errors) std::cerr << "nuvel: " << error << "\n";
+  for (const std::string& error : errors) Print(stderr, {"nuvel: ", error, "\n"});
   const zel::nuvel::Nuvel nuvel = zel::nuvel::NewNuvel();
   const std::vector<zel::nuvel::CheckWarning> warnings =
       zel::nuvel::CheckDocuments(nuvel, documents);
-  for (const zel::nuvel::CheckWarning& warning : warnings) std::cout << warning.Text() << "\n";
-  std::cout.flush();
-  return errors.empty() && warnings.empty() && std::cout ? 0 : 1;
+  for (const zel::nuvel::CheckWarning& warning : warnings) Print(stdout, {warning.Text(), "\n"});
+  return OutputWritten() && errors.empty() && warnings.empty() ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
@@ -131,12 +142,13 @@ int Run(int argc, char** argv) {
     } else if (argument == "--check" && !check) {
       check = true;
     } else if (argument == "--help" || argument == "-h") {
-      std::cout << kUsage << kHelp;
+      Print(stdout, {kUsage, kHelp});
+      return OutputWritten() ? 0 : 1;
       return 0;
     } else if (argument == "-" || !argument.starts_with("-")) {
       operands.emplace_back(argument);
     } else {
-      std::cerr << kUsage;
+      Print(stderr, {kUsage});
       return 2;
     }
   }
@@ -144,7 +156,7 @@ int Run(int argc, char** argv) {
   // to report, nor a folder to find includes from.
   const bool stdin_named = std::find(operands.begin(), operands.end(), "-") != operands.end();
   if (check ? variables || operands.empty() || stdin_named : operands.size() > 1) {
-    std::cerr << kUsage;
+    Print(stderr, {kUsage});
     return 2;
   }
   if (check) return Check(operands);
@@ -154,13 +166,13 @@ int Run(int argc, char** argv) {
   std::string path;
   if (file == "-") {
     if (!ReadAll(STDIN_FILENO, document)) {
-      std::cerr << "nuvel: cannot read standard input: " << std::strerror(errno) << "\n";
+      Print(stderr, {"nuvel: cannot read standard input: ", std::strerror(errno), "\n"});
       return 1;
     }
   } else {
     std::string reason;
     if (!ReadDocument(file, document, reason)) {
-      std::cerr << "nuvel: cannot read " << file << ": " << reason << "\n";
+      Print(stderr, {"nuvel: cannot read ", file, ": ", reason, "\n"});
       return 1;
     }
     path = file;
@@ -169,12 +181,11 @@ int Run(int argc, char** argv) {
   const zel::nuvel::Nuvel nuvel = zel::nuvel::NewNuvel();
   const zel::nuvel::ProcessResult result = nuvel.Process(document, zel::nuvel::NVL.HTML, path);
   if (variables) {
-    std::cout << zel::util::JSONEncode(zel::util::Value(result.variables)) << "\n";
+    Print(stdout, {zel::util::JSONEncode(zel::util::Value(result.variables)), "\n"});
   } else {
-    std::cout << result.html;
+    Print(stdout, {result.html});
   }
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  return OutputWritten() ? 0 : 1;
 }
 
 }  // namespace
@@ -186,6 +197,6 @@ int main(int argc, char** argv) {
   } catch (const std::length_error&) {
     // A string past its largest size: the same, for a document this large.
   }
-  std::cerr << "nuvel: out of memory\n";
+  Print(stderr, {"nuvel: out of memory\n"});
   return 1;
 }
