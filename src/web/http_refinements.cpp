@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -191,17 +192,19 @@ void NotModified(HTTPResponseWriter& writer) {
 }  // namespace
 
 std::string FileTag(const platform::FileIdentity& file) {
-  std::string tag = "\"";
-  char digits[20];
+  // Written in place, then made a string once: every file answer has one.
+  char tag[2 + 4 * 17];
+  char* end = tag;
+  *end++ = '"';
   for (const std::uint64_t part :
        {static_cast<std::uint64_t>(file.inode), static_cast<std::uint64_t>(file.size),
         static_cast<std::uint64_t>(file.modified_ns),
         static_cast<std::uint64_t>(file.changed_ns)}) {
-    if (tag.size() > 1) tag += '-';
-    tag.append(digits, std::to_chars(digits, digits + sizeof digits, part, 16).ptr);
+    if (end > tag + 1) *end++ = '-';
+    end = std::to_chars(end, tag + sizeof tag, part, 16).ptr;
   }
-  tag += '"';
-  return tag;
+  *end++ = '"';
+  return std::string(tag, end);
 }
 
 std::string HTTPDate(std::int64_t seconds) {
@@ -233,29 +236,31 @@ std::string HTTPDate(std::int64_t seconds) {
     return {};
   }
   const std::int64_t weekday = ((days % 7) + 11) % 7;  // 1970-01-01 was a Thursday
-  const auto two = [](std::string& out, std::int64_t value) {
-    out += static_cast<char>('0' + value / 10 % 10);
-    out += static_cast<char>('0' + value % 10);
+  // "Sun, 06 Nov 1994 08:49:37 GMT", written in place and made a string once.
+  char text[64];
+  char* end = text;
+  const auto put = [&end](std::string_view piece) {
+    end = std::copy(piece.begin(), piece.end(), end);
   };
-  std::string text;
-  text.reserve(29);
-  text += kDays.substr(static_cast<std::size_t>(weekday) * 3, 3);
-  text += ", ";
-  two(text, day);
-  text += ' ';
-  text += kMonths.substr(static_cast<std::size_t>(month - 1) * 3, 3);
-  text += ' ';
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, year);
-  text.append(digits, written.ptr);
-  text += ' ';
-  two(text, in_day / 3'600);
-  text += ':';
-  two(text, in_day / 60 % 60);
-  text += ':';
-  two(text, in_day % 60);
-  text += " GMT";
-  return text;
+  const auto two = [&end](std::int64_t value) {
+    *end++ = static_cast<char>('0' + value / 10 % 10);
+    *end++ = static_cast<char>('0' + value % 10);
+  };
+  put(kDays.substr(static_cast<std::size_t>(weekday) * 3, 3));
+  put(", ");
+  two(day);
+  *end++ = ' ';
+  put(kMonths.substr(static_cast<std::size_t>(month - 1) * 3, 3));
+  *end++ = ' ';
+  end = std::to_chars(end, text + sizeof text, year).ptr;
+  *end++ = ' ';
+  two(in_day / 3'600);
+  *end++ = ':';
+  two(in_day / 60 % 60);
+  *end++ = ':';
+  two(in_day % 60);
+  put(" GMT");
+  return std::string(text, end);
 }
 
 std::optional<std::int64_t> ParseHTTPDate(std::string_view text) {
