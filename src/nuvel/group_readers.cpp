@@ -55,7 +55,7 @@ bool IsInnerText(std::string_view text, std::size_t from, std::size_t to, std::s
 // before the marks; at the start "^" comes first, and group 1 is empty,
 // when the match opens with the marks and inner text lies between them.
 bool ReadStarGroups(std::string_view text, std::size_t start, std::size_t end, std::size_t marks,
-                    std::vector<std::string_view>& groups) {
+                    MatchGroups& groups) {
   std::size_t preceding = util::UTF8LengthOfLead(text[start]);
   static constexpr std::string_view kStars = "**";
   if (start == 0 && end >= 2 * marks + 1 && text.substr(0, marks) == kStars.substr(0, marks)) {
@@ -75,7 +75,7 @@ bool ReadStarGroups(std::string_view text, std::size_t start, std::size_t end, s
 // The body of a link's parenthesised form from its "(" at open: group 4
 // the target, then a quoted title (6 or 8) or the rest as the title (10).
 bool ReadParenthesisedLink(std::string_view text, std::size_t open, std::size_t end,
-                           std::vector<std::string_view>& groups) {
+                           MatchGroups& groups) {
   std::size_t target = open + 1;
   while (target < end && text[target] != '(' && text[target] != ')' &&
          !util::IsBlank(text[target])) {
@@ -103,7 +103,7 @@ bool ReadParenthesisedLink(std::string_view text, std::size_t open, std::size_t 
 // "[" or "(" or "{", one of marks, the closing bracket: the group of the
 // alternative the mark is, in either case.
 bool ReadMarkGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::string_view marks, std::vector<std::string_view>& groups) {
+                    std::string_view marks, MatchGroups& groups) {
   if (end - start != 3) return false;
   char mark = text[start + 1];
   mark = util::ToASCIILower(mark);
@@ -116,34 +116,34 @@ bool ReadMarkGroups(std::string_view text, std::size_t start, std::size_t end,
 }  // namespace
 
 bool ReadCheckGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups) {
+                     MatchGroups& groups) {
   return ReadMarkGroups(text, start, end, "-x ", groups);
 }
 
 bool ReadTickGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::vector<std::string_view>& groups) {
+                    MatchGroups& groups) {
   return ReadMarkGroups(text, start, end, "wvx", groups);
 }
 
 bool ReadMarkedGroups(std::string_view text, std::size_t start, std::size_t end,
-                      std::vector<std::string_view>& groups) {
+                      MatchGroups& groups) {
   if (end - start < 4) return false;
   groups[1] = Between(text, start + 2, end - 2);
   return true;
 }
 
 bool ReadBoldGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::vector<std::string_view>& groups) {
+                    MatchGroups& groups) {
   return ReadStarGroups(text, start, end, 2, groups);
 }
 
 bool ReadItalicGroups(std::string_view text, std::size_t start, std::size_t end,
-                      std::vector<std::string_view>& groups) {
+                      MatchGroups& groups) {
   return ReadStarGroups(text, start, end, 1, groups);
 }
 
 bool ReadTitleGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups) {
+                     MatchGroups& groups) {
   const std::size_t line_end = LineEnd(text, start, end);
   if (line_end == end || line_end == start) return false;
   const char mark = text[start];
@@ -180,7 +180,7 @@ bool ReadTitleGroups(std::string_view text, std::size_t start, std::size_t end,
 }
 
 bool ReadCodeBlockGroups(std::string_view text, std::size_t start, std::size_t end,
-                         std::vector<std::string_view>& groups) {
+                         MatchGroups& groups) {
   // Each fence's alternative and its information group; the body follows.
   static constexpr struct {
     std::string_view fence;
@@ -203,7 +203,7 @@ bool ReadCodeBlockGroups(std::string_view text, std::size_t start, std::size_t e
 }
 
 bool ReadTableGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups) {
+                     MatchGroups& groups) {
   const std::string_view match = Between(text, start, end);
   if (match.size() < 5 || !match.starts_with("[|") || !match.ends_with("|]")) return false;
   const std::size_t line_end = LineEnd(text, start + 2, end - 2);
@@ -218,7 +218,7 @@ bool ReadTableGroups(std::string_view text, std::size_t start, std::size_t end,
 }
 
 bool ReadQuoteGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups) {
+                     MatchGroups& groups) {
   if (start == end || text[start] != '>') return false;
   const std::size_t after = SkipBlanks(text, start + 1, end);
   // The header "[!type label]" ends at its first "]"; without one in the
@@ -250,7 +250,7 @@ bool ReadQuoteGroups(std::string_view text, std::size_t start, std::size_t end,
 }
 
 bool ReadLinkGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::vector<std::string_view>& groups) {
+                    MatchGroups& groups) {
   if (end - start < 2) return false;
   if (text[start] == '(') return ReadParenthesisedLink(text, start, end, groups);
   if (text[start] != '[') {

@@ -4,7 +4,7 @@
 // definition: a reader only knows how that pattern, anchored at both ends
 // of a match it found, shares the match out among its groups.
 //
-//   std::vector<std::string_view> groups(pattern.NumberOfCapturingGroups() + 1);
+//   MatchGroups groups(pattern.NumberOfCapturingGroups() + 1);
 //   if (!ReadTableGroups(text, start, end, groups)) { /* read by the engine */ }
 //
 // A reader fills the groups its module's method reads, as the engine would
@@ -14,44 +14,45 @@
 // is. Pure functions, safe on any thread.
 #pragma once
 
+#include <boost/container/small_vector.hpp>
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace zel::nuvel {
+
+// The groups of one match. Most of the converter's patterns have a few, so
+// a match is read and kept without a heap allocation; more move to the heap.
+using MatchGroups = boost::container::small_vector<std::string_view, 8>;
 
 // Reads the groups of the match [start, end) of text into groups, sized to
 // the pattern's groups plus one.
 using GroupReader = bool (*)(std::string_view text, std::size_t start, std::size_t end,
-                             std::vector<std::string_view>& groups);
+                             MatchGroups& groups);
 
 // "__(...)__", "~~(...)~~", "``(...)``": group 1 inside the two-byte marks.
 bool ReadMarkedGroups(std::string_view text, std::size_t start, std::size_t end,
-                      std::vector<std::string_view>& groups);
+                      MatchGroups& groups);
 // Bold and italic: group 1 the character before the marks, group 2 inside.
-bool ReadBoldGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::vector<std::string_view>& groups);
+bool ReadBoldGroups(std::string_view text, std::size_t start, std::size_t end, MatchGroups& groups);
 bool ReadItalicGroups(std::string_view text, std::size_t start, std::size_t end,
-                      std::vector<std::string_view>& groups);
+                      MatchGroups& groups);
 // Titles: groups 1 and 2 ("#" form) or 3 and 4 ("=" form).
 bool ReadTitleGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups);
+                     MatchGroups& groups);
 // Code blocks: the information and the body of each fence's alternative.
 bool ReadCodeBlockGroups(std::string_view text, std::size_t start, std::size_t end,
-                         std::vector<std::string_view>& groups);
+                         MatchGroups& groups);
 // Tables: group 1 the opening line's text, group 2 the rows.
 bool ReadTableGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups);
+                     MatchGroups& groups);
 // Quotes: groups 2 and 4 of the "[!type label]" header, group 5 the text.
 bool ReadQuoteGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups);
+                     MatchGroups& groups);
 // Check marks: the one group of the mark's alternative.
 bool ReadCheckGroups(std::string_view text, std::size_t start, std::size_t end,
-                     std::vector<std::string_view>& groups);
-bool ReadTickGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::vector<std::string_view>& groups);
+                     MatchGroups& groups);
+bool ReadTickGroups(std::string_view text, std::size_t start, std::size_t end, MatchGroups& groups);
 // Links: target (4, 11, 14), text (2, 13) and title (6, 8, 10).
-bool ReadLinkGroups(std::string_view text, std::size_t start, std::size_t end,
-                    std::vector<std::string_view>& groups);
+bool ReadLinkGroups(std::string_view text, std::size_t start, std::size_t end, MatchGroups& groups);
 
 }  // namespace zel::nuvel

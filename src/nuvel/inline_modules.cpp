@@ -39,7 +39,7 @@ PatternMatch BoldOrItalicModelMethod(std::string_view data, const CompiledPatter
     // Past the start of the text "^" cannot match: group 1 is the one
     // character before the mark, read without reading the groups.
     preceding = util::UTF8LengthOfLead(matches.Groups[0].front());
-    matches.unread.keep = {2};
+    matches.unread.keep = 2;
   } else {
     Patterns.ReadGroups(matches, reader);
     preceding = matches.Groups[1].size();

@@ -183,26 +183,38 @@ std::size_t PastQuoted(std::string_view text, std::size_t at) {
   return std::string_view::npos;
 }
 
-// Past the text and quoted strings from at: the repetition stops at a byte
-// in stops, at the end, or at a quote whose string does not close.
-std::size_t PastCellText(std::string_view text, std::size_t at, std::string_view stops) {
-  // A comparison per stop: stops are one or two bytes, where a search in
-  // them (memchr) would cost a call per byte of text.
-  const auto stops_at = [stops](char c) {
-    for (const char stop : stops) {
-      if (c == stop) return true;
-    }
-    return false;
-  };
+// What each byte is to the text of a table row or cell: text, a quote that
+// opens a string, or a stop. One lookup a byte: rows and cells are most of
+// a table's bytes.
+class CellBytes {
+ public:
+  enum Kind : unsigned char { kText, kQuote, kStop };
+  constexpr explicit CellBytes(std::string_view stops) {
+    for (const char stop : stops) kinds_[static_cast<unsigned char>(stop)] = kStop;
+    kinds_['"'] = kinds_['\''] = kQuote;
+  }
+  constexpr Kind operator[](char c) const { return kinds_[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<Kind, 256> kinds_{};
+};
+
+constexpr CellBytes kRowText("\r\n");
+constexpr CellBytes kCellText("|");
+
+// Past the text and quoted strings from at: the repetition stops at a stop
+// byte, at the end, or at a quote whose string does not close.
+std::size_t PastCellText(std::string_view text, std::size_t at, const CellBytes& bytes) {
   while (at < text.size()) {
-    if (text[at] == '"' || text[at] == '\'') {
+    const CellBytes::Kind kind = bytes[text[at]];
+    if (kind == CellBytes::kText) {
+      ++at;
+    } else if (kind == CellBytes::kStop) {
+      return at;
+    } else {
       const std::size_t past = PastQuoted(text, at);
       if (past == std::string_view::npos) return at;
       at = past;
-    } else if (stops_at(text[at])) {
-      return at;
-    } else {
-      ++at;
     }
   }
   return at;
@@ -435,7 +447,7 @@ Found FindTableLine(std::string_view text, std::size_t from, const SearchScope& 
     line = NextLineStart(text, line);
   }
   if (line == std::string_view::npos || line >= text.size()) return Found::kNone;
-  end = PastCellText(text, line + 1, "\r\n");
+  end = PastCellText(text, line + 1, kRowText);
   while (end < text.size() && util::IsLineBreak(text[end])) ++end;
   start = line;
   return Found::kMatch;
@@ -447,7 +459,7 @@ Found FindTableItem(std::string_view text, std::size_t from, const SearchScope& 
   if (start == std::string_view::npos) return Found::kNone;
   end = start;
   while (end < text.size() && text[end] == '|') ++end;
-  end = PastCellText(text, end, "|");
+  end = PastCellText(text, end, kCellText);
   return Found::kMatch;
 }
 

@@ -119,7 +119,7 @@ PatternsModel::PatternsModel()
           "[\\n\\r](([^\\.\\(\\s]+|\\..)+)\\([^\\n\\r]+[\\r\\n]+\\s+([^\\:\\s]+)\\:([0-9]+)",
           PatternOptions()) {}
 
-PatternMatch PatternsModel::GetMatches(std::string_view text, std::vector<std::string_view>* groups,
+PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* groups,
                                        std::size_t from) const {
   PatternMatch match;
   if (groups == nullptr || groups->empty()) return match;
@@ -158,7 +158,7 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern,
                                            text.size(), RE2::UNANCHORED, pieces.data(), count)) {
     return GetMatches(text, nullptr);
   }
-  std::vector<std::string_view> groups;
+  MatchGroups groups;
   groups.reserve(pieces.size());
   for (const re2::StringPiece& piece : pieces) {
     // A group that took no part has no data; it reads as "".
@@ -194,7 +194,7 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std:
                                                              RE2::UNANCHORED, &whole, 1)));
     if (!found) return GetMatches(text, nullptr);
   }
-  std::vector<std::string_view> groups{std::string_view(whole.data(), whole.size())};
+  MatchGroups groups{std::string_view(whole.data(), whole.size())};
   PatternMatch match = GetMatches(text, &groups, from);
   if (match.Ok && pattern.NumberOfCapturingGroups() > 0) {
     match.unread.pattern = &pattern;
@@ -242,8 +242,8 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
   const int count = unread.pattern->NumberOfCapturingGroups() + 1;
   // All the groups are kept mostly: they are read straight into the
   // record, group 0 kept as it is.
-  std::vector<std::string_view> kept;
-  std::vector<std::string_view>& groups = unread.keep.empty() ? match.Groups : kept;
+  MatchGroups kept;
+  MatchGroups& groups = unread.keep == 0 ? match.Groups : kept;
   const std::string_view whole = match.Groups.empty() ? std::string_view() : match.Groups.front();
   groups.assign(static_cast<std::size_t>(count), std::string_view());
   if (reader == nullptr || !reader(match.String, unread.start, unread.end, groups)) {
@@ -262,14 +262,14 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
                                                    : std::string_view(piece.data(), piece.size());
     }
   }
-  if (unread.keep.empty()) {
+  if (unread.keep == 0) {
     match.Groups.front() = whole;
     return;
   }
+  const std::string_view kept_group =
+      unread.keep < count ? groups[static_cast<std::size_t>(unread.keep)] : std::string_view();
   match.Groups.resize(1);
-  for (const int i : unread.keep) {
-    match.Groups.push_back(i < count ? groups[static_cast<std::size_t>(i)] : std::string_view());
-  }
+  match.Groups.push_back(kept_group);
 }
 
 std::string PatternsModel::Replace(std::string_view text, const RE2& pattern,

@@ -31,9 +31,9 @@
 namespace zel::nuvel {
 
 struct PatternMatch {
-  std::string_view String;               // the searched text
-  std::vector<std::string_view> Groups;  // group 0, then every capture group ("" when absent)
-  std::array<std::size_t, 2> Span{};     // {start, end} of group 0's first occurrence
+  std::string_view String;            // the searched text
+  MatchGroups Groups;                 // group 0, then every capture group ("" when absent)
+  std::array<std::size_t, 2> Span{};  // {start, end} of group 0's first occurrence
   bool Ok = false;
   // A failed search that looked only for a match starting before a limit:
   // none does, and one may start at Span[0] or after it.
@@ -41,12 +41,12 @@ struct PatternMatch {
 
   // What PatternsModel::Find left to ReadGroups: the pattern whose capture
   // groups are not read yet (null once they are), the match itself in
-  // String, and which of its groups follow group 0 (empty: all of them).
+  // String, and the one group kept after group 0 (0: all of them).
   struct Unread {
     const RE2* pattern = nullptr;
     std::size_t start = 0;
     std::size_t end = 0;
-    std::vector<int> keep;
+    int keep = 0;
   } unread;
 
   // The first non-empty group among the numbers in `is`, in that order;
@@ -64,8 +64,7 @@ class PatternsModel {
   // The match record for the groups one search found in text (group 0
   // first); null groups mean the search found nothing.
   // When `from` is given, group 0's text is known not to occur before it.
-  PatternMatch GetMatches(std::string_view text, std::vector<std::string_view>* groups,
-                          std::size_t from = 0) const;
+  PatternMatch GetMatches(std::string_view text, MatchGroups* groups, std::size_t from = 0) const;
   // The leftmost-first match of pattern in text.
   // With `from`, the search begins there, text before it serving only as
   // context ("^"): for callers that know no match, nor the text of one,

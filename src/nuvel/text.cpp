@@ -81,13 +81,17 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
 
 // The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
 std::vector<std::string_view> NonEmptyLines(std::string_view text) {
+  // Empty lines are left out, so every run of line breaks, "\r\n" or
+  // not, only separates two lines.
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !util::IsLineBreak(text[at])) continue;
-    if (at > start) lines.push_back(text.substr(start, at - start));
-    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') ++at;
-    start = at + 1;
+  for (std::size_t at = 0; at < text.size();) {
+    if (util::IsLineBreak(text[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && !util::IsLineBreak(text[at])) ++at;
+    lines.push_back(text.substr(start, at - start));
   }
   return lines;
 }

@@ -21,11 +21,12 @@ LazyPattern::LazyPattern(std::string text) : LazyPattern(std::move(text), Quiet(
 LazyPattern::LazyPattern(std::string text, const RE2::Options& options)
     : text_(std::move(text)), options_(options) {}
 
-const RE2& LazyPattern::get() const {
+const RE2& LazyPattern::Compile() const {
   std::call_once(compiled_, [this] {
     auto pattern = std::make_unique<const RE2>(text_, options_);
     CheckPattern(*pattern);
     pattern_ = std::move(pattern);
+    compiled_pattern_.store(pattern_.get(), std::memory_order_release);
   });
   return *pattern_;
 }

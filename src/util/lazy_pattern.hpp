@@ -14,6 +14,7 @@
 
 #include <re2/re2.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,7 +29,12 @@ class LazyPattern {
   LazyPattern(const LazyPattern&) = delete;
   LazyPattern& operator=(const LazyPattern&) = delete;
 
-  const RE2& get() const;
+  // Once compiled, one atomic read: the converter reaches its patterns
+  // through here for every search.
+  const RE2& get() const {
+    const RE2* compiled = compiled_pattern_.load(std::memory_order_acquire);
+    return compiled != nullptr ? *compiled : Compile();
+  }
   const RE2& operator*() const { return get(); }
   const RE2* operator->() const { return &get(); }
   operator const RE2&() const { return get(); }  // NOLINT: used where RE2 is
@@ -38,6 +44,9 @@ class LazyPattern {
   RE2::Options options_;
   mutable std::once_flag compiled_;
   mutable std::unique_ptr<const RE2> pattern_;
+  mutable std::atomic<const RE2*> compiled_pattern_{nullptr};
+
+  const RE2& Compile() const;
 };
 
 }  // namespace zel::util

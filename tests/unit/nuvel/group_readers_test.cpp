@@ -160,7 +160,7 @@ std::size_t CompareReaders(const std::string& key, std::string_view text) {
     const std::size_t end = start + whole.size();
     std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
     EXPECT_TRUE(pattern.Match(subject, start, end, RE2::ANCHOR_BOTH, pieces.data(), count));
-    std::vector<std::string_view> groups(static_cast<std::size_t>(count));
+    MatchGroups groups(static_cast<std::size_t>(count));
     if (module.group_reader(text, start, end, groups)) {
       ++read;
       for (const std::size_t i : ReadGroupsByModule().at(key)) {

@@ -20,12 +20,12 @@ TEST(NuvelInline, BoldAndItalicKeepThePrecedingCharacter) {
   PatternMatch match = BoldOrItalicModelMethod("xé**b**", patterns);
   ASSERT_TRUE(match.Ok);
   Patterns.ReadGroups(match);
-  EXPECT_EQ(match.Groups, (std::vector<std::string_view>{"**b**", "b"}));
+  EXPECT_EQ(match.Groups, (MatchGroups{"**b**", "b"}));
   EXPECT_EQ(match.Span, (std::array<std::size_t, 2>{3, 8}));
   // At the start of the text the mark has no character before it.
   PatternMatch first = BoldOrItalicModelMethod("**b** c", patterns);
   Patterns.ReadGroups(first);
-  EXPECT_EQ(first.Groups, (std::vector<std::string_view>{"**b**", "b"}));
+  EXPECT_EQ(first.Groups, (MatchGroups{"**b**", "b"}));
   EXPECT_EQ(first.Span, (std::array<std::size_t, 2>{0, 5}));
 }
 

@@ -7,7 +7,7 @@
 namespace zel::nuvel {
 namespace {
 
-using Groups = std::vector<std::string_view>;
+using Groups = zel::nuvel::MatchGroups;
 using Span = std::array<std::size_t, 2>;
 
 TEST(NuvelPatterns, MatchRecordsEveryGroupAndTheSpanAsStartAndEnd) {
@@ -32,9 +32,9 @@ TEST(NuvelPatterns, SpanIsTheFirstOccurrenceOfTheMatchedText) {
   const PatternMatch optional = Patterns.Match("ab", RE2("a(x)?(b)"));
   EXPECT_EQ(optional.Groups, (Groups{"ab", "", "b"}));
   // GetMatches on groups that do not come from the text: plain search.
-  std::vector<std::string_view> groups{"bc"};
+  Groups groups{"bc"};
   EXPECT_EQ(Patterns.GetMatches("abcbc", &groups).Span, (Span{1, 3}));
-  std::vector<std::string_view> empty{""};
+  Groups empty{""};
   EXPECT_EQ(Patterns.GetMatches("abc", &empty).Span, (Span{0, 0}));
   EXPECT_FALSE(Patterns.GetMatches("abc", nullptr).Ok);
 }
