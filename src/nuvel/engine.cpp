@@ -22,7 +22,9 @@ namespace {
 // only that its search may begin at `least` and that the match it reports
 // cannot lie before `bound`.
 struct NVLAnalyseItem {
-  const NVLModule* module = nullptr;
+  explicit NVLAnalyseItem(const NVLModule* of) : module(of) {}
+
+  const NVLModule* module;
   bool exists = true;
   bool due = true;
   std::size_t base = 0;
@@ -109,9 +111,10 @@ class Analysis {
     const std::vector<const NVLModule*>& modules = modules_.modules;
     for (std::size_t i = 0, count = modules.size(); i < count; ++i) {
       if ((possible >> i & 1) == 0) continue;
-      NVLAnalyseItem item{modules[i]};
+      // Set up in place: its state is several hundred bytes.
+      NVLAnalyseItem& item = items_.emplace_back(modules[i]);
       DueAt(item, 0);
-      if (item.exists) items_.push_back(std::move(item));
+      if (!item.exists) items_.pop_back();
     }
   }
 

@@ -263,7 +263,7 @@ template <class Keep>
 std::size_t KeptFirstLine(std::string_view text, std::size_t from, ReadRuns* runs, std::size_t kind,
                           Keep keep) {
   if (runs == nullptr || from > text.size()) return FirstLine(text, from, keep);
-  ReadRuns::Run& known = runs->runs[kind];
+  ReadRuns::Run& known = (*runs)[kind];
   const char* const place = text.data() + from;
   if (known.from != nullptr && place >= known.from && place <= known.end) {
     if (from == 0 && !text.empty() && !util::IsLineBreak(text[0]) && keep(text[0])) return 0;
@@ -324,8 +324,8 @@ std::size_t PastLines(std::string_view text, std::size_t at) {
 template <class Step>
 std::size_t KeptRun(std::string_view text, std::size_t at, ReadRuns* runs, std::size_t kind,
                     Step step, std::size_t& read) {
-  ReadRuns::Run unkept;
-  ReadRuns::Run& known = runs == nullptr ? unkept : runs->runs[kind];
+  ReadRuns::Run unkept{nullptr, nullptr};
+  ReadRuns::Run& known = runs == nullptr ? unkept : (*runs)[kind];
   const char* const place = text.data() + at;
   if (known.from != nullptr && place >= known.from && place <= known.end) {
     ++read;
@@ -675,7 +675,7 @@ enum LinkRun : std::size_t {
   kEmailPart,      // "[a-z\.0-9_\-]" in any case: an e-mail's name or domain
   kLinkRuns
 };
-static_assert(kLinkRuns <= ReadRuns().runs.size());
+static_assert(kLinkRuns <= ReadRuns::kKinds);
 
 // Reads the link pattern's alternatives at one place of a text, counting
 // the bytes it reads so that the search can stop past its bound.

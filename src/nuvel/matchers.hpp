@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace zel::nuvel {
@@ -25,12 +26,30 @@ enum class Found { kMatch, kNone, kUnknown, kLater };
 // Where runs of bytes that earlier searches of a text read ended, kept for
 // the next searches of the same text: a run read from one place ends where
 // it ends when it is read again from any place within it, or before it.
-struct ReadRuns {
+// A run is cleared when first used: an analysis keeps the runs of each
+// module it admits, and most of them never read one.
+class ReadRuns {
+ public:
   struct Run {
-    const char* from = nullptr;
-    const char* end = nullptr;
+    const char* from;  // null: none kept
+    const char* end;
   };
-  std::array<Run, 12> runs{};
+  static constexpr std::size_t kKinds = 12;
+
+  ReadRuns() {}  // NOLINT(modernize-use-equals-default): runs_ left unset
+
+  Run& operator[](std::size_t kind) {
+    const std::uint32_t bit = std::uint32_t{1} << kind;
+    if ((used_ & bit) == 0) {
+      used_ |= bit;
+      runs_[kind] = Run{nullptr, nullptr};
+    }
+    return runs_[kind];
+  }
+
+ private:
+  std::uint32_t used_ = 0;
+  std::array<Run, kKinds> runs_;
 };
 
 // What a search is told besides where it begins. A match placed at or
