@@ -15,6 +15,56 @@ namespace {
 // Triggers a module may have; the module table stays far below.
 constexpr std::size_t kMaxTriggers = 16;
 
+// Where trigger first occurs in text, or the end of text: memchr on its
+// first byte, each place compared in full.
+std::size_t FirstOccurrence(std::string_view text, const std::string& trigger) {
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data(); at < end; ++at) {
+    at = static_cast<const char*>(
+        std::memchr(at, trigger.front(), static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    if (trigger.size() == 1 ||
+        std::string_view(at, static_cast<std::size_t>(end - at)).starts_with(trigger)) {
+      return static_cast<std::size_t>(at - text.data());
+    }
+  }
+  return text.size();
+}
+
+// Where the first of several triggers occurs in text, or the end of text.
+// Each is sought by memchr on its first byte, all of them through windows
+// that double in size, so none reads past the earliest trigger found by
+// more than that one's distance: seeking one trigger to the end first
+// would walk a long text at every search for a trigger that never comes
+// (three quotes, say, in a text full of quotes).
+std::size_t FirstOfTriggers(std::string_view text, const std::vector<std::string>& triggers) {
+  std::size_t first = text.size();
+  // Where each trigger's scan goes on.
+  std::array<std::size_t, kMaxTriggers> next;
+  std::fill_n(next.begin(), triggers.size(), 0);
+  for (std::size_t window = 256;; window *= 2) {
+    for (std::size_t i = 0; i < triggers.size(); ++i) {
+      const std::string& trigger = triggers[i];
+      std::size_t& at = next[i];
+      while (at < std::min(window, first)) {
+        const void* found =
+            std::memchr(text.data() + at, trigger.front(), std::min(window, first) - at);
+        if (found == nullptr) {
+          at = std::min(window, first);
+          break;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (text.substr(at).starts_with(trigger)) {
+          first = at;
+          break;
+        }
+        ++at;
+      }
+    }
+    if (first <= window || window >= text.size()) return first;
+  }
+}
+
 std::vector<std::string> Triggers(std::vector<std::string> triggers) {
   if (triggers.size() > kMaxTriggers) throw std::length_error("too many triggers for a module");
   return triggers;
@@ -38,37 +88,10 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
     if (trigger != nullptr) *trigger = start;
     return start == text.size() && module.never_first.any() ? std::string_view::npos : start;
   }
-  // Every trigger sought by memchr on its first byte, all of them through
-  // windows that double in size, so none reads past the earliest trigger
-  // found by more than that one's distance: seeking one trigger to the end
-  // first would walk a long text at every search for a trigger that never
-  // comes (three quotes, say, in a text full of quotes).
-  std::size_t first = text.size();
-  // Where each trigger's scan goes on.
-  std::array<std::size_t, kMaxTriggers> next;
-  std::fill_n(next.begin(), module.triggers.size(), 0);
-  // A single trigger is simply sought to its first occurrence.
-  for (std::size_t window = module.triggers.size() == 1 ? text.size() : 256;; window *= 2) {
-    for (std::size_t i = 0; i < module.triggers.size(); ++i) {
-      const std::string& trigger = module.triggers[i];
-      std::size_t& at = next[i];
-      while (at < std::min(window, first)) {
-        const void* found =
-            std::memchr(text.data() + at, trigger.front(), std::min(window, first) - at);
-        if (found == nullptr) {
-          at = std::min(window, first);
-          break;
-        }
-        at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        if (text.substr(at).starts_with(trigger)) {
-          first = at;
-          break;
-        }
-        ++at;
-      }
-    }
-    if (first <= window || window >= text.size()) break;
-  }
+  // Most modules have a single trigger, sought without windows.
+  const std::size_t first = module.triggers.size() == 1
+                                ? FirstOccurrence(text, module.triggers.front())
+                                : FirstOfTriggers(text, module.triggers);
   if (first == text.size()) return std::string_view::npos;
   if (trigger != nullptr) *trigger = first;
   // The text of a match, wherever it occurs, holds a trigger within its
