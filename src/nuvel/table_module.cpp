@@ -44,8 +44,12 @@ void Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int
       line = header_line;
     }
     const char kind = header ? 'h' : 'd';
-
-    std::string html = "<tr>";
+    // The row is written where it goes, at the end of its part; a row of
+    // both head and foot is copied to the foot after.
+    const char part = header ? mark : '\0';
+    std::string& html = part == '^' || part == '=' ? head : part == '_' ? foot : body;
+    const std::size_t row_start = html.size();
+    html += "<tr>";
     std::string_view cells = line;
     while (Patterns.FindSpan(cells, Patterns.RE_TABLE_ITEM, FindTableItem, cell) &&
            cell[1] > cell[0]) {
@@ -62,22 +66,8 @@ void Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int
       cells.remove_prefix(cell[1]);
     }
     html += "</tr>";
-
-    switch (header ? mark : '\0') {
-      case '^':
-        head += html;
-        break;
-      case '_':
-        foot += html;
-        break;
-      case '=':
-        // The foot mirrors the head, so its rows run the other way.
-        head += html;
-        foot.insert(0, html);
-        break;
-      default:
-        body += html;
-    }
+    // The foot mirrors the head, so its rows run the other way.
+    if (part == '=') foot.insert(0, std::string_view(head).substr(row_start));
     rows.remove_prefix(row[1]);
   }
   Append(output, "<div class=\"nvl-table\"><table ", attributes, "><thead>", head,
