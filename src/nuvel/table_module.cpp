@@ -30,6 +30,9 @@ void Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int
   std::string body;
   std::string foot;
   std::string_view rows = TrimView(matches.Groups[2]);
+  // Most rows are body rows, whose tags take about as many bytes again as
+  // their text: the body grows at once instead of through each doubling.
+  body.reserve(2 * rows.size());
   std::string header_line;
   std::array<std::size_t, 2> row{};
   std::array<std::size_t, 2> cell{};
