@@ -67,6 +67,8 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
   return end > at && end < text.size() && text[end] == '.' ? end + 1 : kNoMark;
 }
 
+}  // namespace
+
 std::size_t LineEnd(std::string_view text, std::size_t from) {
   // Sought with memchr, which reads many bytes a step: "\r" only before
   // the first "\n", which nearly always ends the line. Both through
@@ -88,6 +90,8 @@ std::size_t LineEnd(std::string_view text, std::size_t from) {
   }
   return std::min(from, text.size());
 }
+
+namespace {
 
 // Past the line end "\n", "\r\n" or "\r" at at.
 std::size_t PastLineEnd(std::string_view text, std::size_t at) {

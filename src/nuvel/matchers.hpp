@@ -64,6 +64,10 @@ struct SearchScope {
   ReadRuns* runs = nullptr;
 };
 
+// Where the line that holds from ends: the first "\n" or "\r" from there,
+// or the end of text. Lines of any length are read many bytes a step.
+std::size_t LineEnd(std::string_view text, std::size_t from);
+
 // Finds the first match in text that starts at or after from (text before
 // from is context: "^" sees it) into [start, end).
 using Matcher = Found (*)(std::string_view text, std::size_t from, const SearchScope& scope,

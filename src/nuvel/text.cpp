@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "nuvel/constants.hpp"
+#include "nuvel/matchers.hpp"
 #include "nuvel/text_pieces.hpp"
 #include "util/ascii.hpp"
 
@@ -90,7 +91,7 @@ std::vector<std::string_view> NonEmptyLines(std::string_view text) {
       continue;
     }
     const std::size_t start = at;
-    while (at < text.size() && !util::IsLineBreak(text[at])) ++at;
+    at = LineEnd(text, at);
     lines.push_back(text.substr(start, at - start));
   }
   return lines;
