@@ -20,30 +20,27 @@ struct ListItem {
   int separator = 0;
 };
 
-std::string OpeningTag(const NVLListLevel& level, const ListItem& item, std::string_view deployed) {
-  std::string tag;
-  // Room for the whole tag at once.
-  tag.reserve(96 + deployed.size() + item.mark.size());
-  tag += "<";
-  tag += level._type;
-  tag += "l class=\"nvl-list\"";
-  tag += list_start(item.unordered, item.mark);
-  tag += deployed;
+// Written at the end of output, which grows in place.
+void AppendOpeningTag(std::string& output, const NVLListLevel& level, const ListItem& item,
+                      std::string_view deployed) {
+  output += "<";
+  output += level._type;
+  output += "l class=\"nvl-list\"";
+  output += list_start(item.unordered, item.mark);
+  output += deployed;
   if (!item.unordered && !item.letters.empty() &&
       LIST_LATIN_MARKS.find(item.letters.front()) != std::string_view::npos) {
-    tag += " type=\"";
-    tag += item.letters.front();
-    tag += "\"";
+    output += " type=\"";
+    output += item.letters.front();
+    output += "\"";
   }
-  tag += ">";
-  return tag;
+  output += ">";
 }
 
-std::string ClosingTags(const NVLListLevel& level) {
-  std::string tags = "</li></";
-  tags += level._type;
-  tags += "l>";
-  return tags;
+void AppendClosingTags(std::string& output, const NVLListLevel& level) {
+  output += "</li></";
+  output += level._type;
+  output += "l>";
 }
 
 // Trims what was written to output from begin on, as Trim would.
@@ -177,25 +174,29 @@ void Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int 
     NVLListLevel& current = levels.back();
     if (item.separator == current.separator) {
       current.subtype = std::string(item.mark);
-      output += first ? OpeningTag(current, item, list_deployed(current, last_mark, l)) : "</li>";
+      if (first) {
+        AppendOpeningTag(output, current, item, list_deployed(current, last_mark, l));
+      } else {
+        output += "</li>";
+      }
       output += "<li>";
       text();
     } else if (item.separator > current.separator) {
       if (first) {
         // The first item is already nested: the outermost list opens first
         // so that the tags balance.
-        output += OpeningTag(current, item, list_deployed(current, last_mark, l));
+        AppendOpeningTag(output, current, item, list_deployed(current, last_mark, l));
         output += "<li>";
       }
       const std::string deployed = list_deployed(current, last_mark, l + 1);
       levels.push_back(
           NewNVLListLevel(item.separator, item.unordered ? 'u' : 'o', std::string(item.mark)));
-      output += OpeningTag(levels.back(), item, deployed);
+      AppendOpeningTag(output, levels.back(), item, deployed);
       output += "<li>";
       text();
     } else {
       while (levels.size() > 1 && levels.back().separator > item.separator) {
-        output += ClosingTags(levels.back());
+        AppendClosingTags(output, levels.back());
         levels.pop_back();
       }
       output += "</li><li>";
@@ -204,7 +205,7 @@ void Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int 
     last_mark = std::string(item.mark);
   }
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-    output += ClosingTags(*level);
+    AppendClosingTags(output, *level);
   }
 }
 
