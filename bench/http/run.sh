@@ -29,15 +29,17 @@ rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$server/status"; }
 echo "HTTP benchmark, $(date -u +%Y-%m-%d), ${seconds}s per run, $(nproc) cores" \
   "(wrk on the same cores), load $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# The site's files are kept in memory only once they have not changed for
+# 2 s: every run below starts after that, so that none measures the first
+# seconds of a site just written (read and hashed on every request).
+sleep 2.1
+
 if [ "$memory_seconds" -gt 0 ]; then
   # One-time allocations of the first requests are not growth: before
   # "before" is read, 64 connections each make 5 requests of each kind, all
   # 64 in flight at once (what 64 connections under load need at the same
-  # time is allocated once, in the first second of load). The site's files
-  # are kept in memory only once they have not changed for 2 s: the warm-up
-  # waits for that, so that keeping them counts as the one-time allocation
-  # it is.
-  sleep 2.1
+  # time is allocated once, in the first second of load); the files are
+  # kept by then, so keeping them counts as the one-time allocation it is.
   python3 - "$port" << 'PYTHON' || check_servers "the warm-up"
 import http.client
 import sys
