@@ -69,6 +69,29 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+// Where needle first occurs in haystack, or npos.
+std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return 0;
+  if (needle.size() > haystack.size()) return std::string_view::npos;
+  // memmem first reads the whole needle (a match's text, often a paragraph
+  // or a list) to prepare its search. Mostly the needle's first byte occurs
+  // a few times at most where it could start, so those places are compared
+  // first; past a few, memmem keeps the search linear.
+  const std::size_t last = haystack.size() - needle.size();
+  std::size_t at = 0;
+  for (int tries = 0; tries < 4; ++tries) {
+    const void* found = std::memchr(haystack.data() + at, needle.front(), last - at + 1);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
+    if (haystack.compare(at, needle.size(), needle) == 0) return at;
+    if (++at > last) return std::string_view::npos;
+  }
+  const void* found =
+      memmem(haystack.data() + at, haystack.size() - at, needle.data(), needle.size());
+  if (found == nullptr) return std::string_view::npos;
+  return static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
+}
+
 std::size_t LineEnd(std::string_view text, std::size_t from) {
   // Sought with memchr, which reads many bytes a step: "\r" only before
   // the first "\n", which nearly always ends the line. Both through

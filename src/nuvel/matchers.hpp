@@ -64,6 +64,11 @@ struct SearchScope {
   ReadRuns* runs = nullptr;
 };
 
+// Where needle first occurs in haystack, or npos: memchr on its first
+// byte, and past a few places that hold that byte, memmem, which stays
+// linear.
+std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle);
+
 // Where the line that holds from ends: the first "\n" or "\r" from there,
 // or the end of text. Lines of any length are read many bytes a step.
 std::size_t LineEnd(std::string_view text, std::size_t from);

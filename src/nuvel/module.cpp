@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "nuvel/matchers.hpp"
 #include "util/patterns.hpp"
 #include "util/utf8.hpp"
 
@@ -14,22 +15,6 @@ namespace {
 
 // Triggers a module may have; the module table stays far below.
 constexpr std::size_t kMaxTriggers = 16;
-
-// Where trigger first occurs in text, or the end of text: memchr on its
-// first byte, each place compared in full.
-std::size_t FirstOccurrence(std::string_view text, const std::string& trigger) {
-  const char* const end = text.data() + text.size();
-  for (const char* at = text.data(); at < end; ++at) {
-    at = static_cast<const char*>(
-        std::memchr(at, trigger.front(), static_cast<std::size_t>(end - at)));
-    if (at == nullptr) break;
-    if (trigger.size() == 1 ||
-        std::string_view(at, static_cast<std::size_t>(end - at)).starts_with(trigger)) {
-      return static_cast<std::size_t>(at - text.data());
-    }
-  }
-  return text.size();
-}
 
 // Where the first of several triggers occurs in text, or the end of text.
 // Each is sought by memchr on its first byte, all of them through windows
@@ -89,9 +74,10 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
     return start == text.size() && module.never_first.any() ? std::string_view::npos : start;
   }
   // Most modules have a single trigger, sought without windows.
-  const std::size_t first = module.triggers.size() == 1
-                                ? FirstOccurrence(text, module.triggers.front())
-                                : FirstOfTriggers(text, module.triggers);
+  const std::size_t first =
+      module.triggers.size() == 1
+          ? std::min(FirstOccurrence(text, module.triggers.front()), text.size())
+          : FirstOfTriggers(text, module.triggers);
   if (first == text.size()) return std::string_view::npos;
   if (trigger != nullptr) *trigger = first;
   // The text of a match, wherever it occurs, holds a trigger within its

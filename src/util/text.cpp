@@ -95,24 +95,6 @@ char32_t LowerOf(char32_t code) {
   return found != end && found->from == code ? found->to : code;
 }
 
-void AppendUTF8(char32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string LowerCase(std::string_view text) {
@@ -134,7 +116,7 @@ std::string LowerCase(std::string_view text) {
       ++at;
       continue;
     }
-    AppendUTF8(LowerOf(code), lower);
+    AppendUTF8(lower, LowerOf(code));
     at += length;
   }
   return lower;

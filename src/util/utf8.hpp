@@ -1,7 +1,8 @@
 // UTF-8 on bytes: where characters start and end in a text, and which
 // sequences are well formed (no overlong forms, no surrogates, nothing past
 // U+10FFFF, nothing cut short). Texts are scanned byte by byte elsewhere;
-// these tell a character's bytes apart without decoding the whole text.
+// these tell a character's bytes apart without decoding the whole text,
+// and write one character.
 //
 //   CharacterStart("a\xC3\xA9", 2) == 1        // the "é" that byte 2 belongs to
 //   WellFormedUTF8Length("\xC3\xA9", 0) == 2
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zel::util {
@@ -32,6 +34,9 @@ constexpr std::size_t UTF8LengthOfLead(char lead) {
 // The length of the well-formed sequence at text[at], or 0 when none
 // starts there; code, when given, receives its code point.
 std::size_t WellFormedUTF8Length(std::string_view text, std::size_t at, char32_t* code = nullptr);
+
+// Appends code, a Unicode scalar value, encoded as UTF-8.
+void AppendUTF8(std::string& out, char32_t code);
 
 // Where the character that holds text[at] starts: at, or the lead byte
 // before the continuation bytes there (never before 0).
