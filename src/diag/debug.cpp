@@ -35,10 +35,19 @@ void WriteAll(const std::string& line) {
 // are always written in the order they were printed.
 thread_local HeldLines* held_lines = nullptr;
 
+// The lines a thread holds, kept between requests so that a request's lines
+// are built where they are written from, without a buffer of their own.
+// Room beyond this is given back after a write.
+constexpr std::size_t kKeptRoom = 16 * 1024;
+thread_local std::string held_text;
+
 }  // namespace
 
-HeldLines::HeldLines(std::size_t count) : left_(held_lines ? 0 : count) {
-  if (left_ > 0) held_lines = this;
+HeldLines::HeldLines(std::size_t count) : left_(held_lines ? 0 : count), lines_(held_text) {
+  if (left_ > 0) {
+    held_lines = this;
+    lines_.clear();
+  }
 }
 
 HeldLines::~HeldLines() {
@@ -46,22 +55,24 @@ HeldLines::~HeldLines() {
 }
 
 void HeldLines::Release() {
-  if (held_lines == this) held_lines = nullptr;
+  if (held_lines != this) return;
+  held_lines = nullptr;
   left_ = 0;
   if (!lines_.empty()) WriteAll(lines_);
   lines_.clear();
+  if (lines_.capacity() > kKeptRoom) lines_.shrink_to_fit();
 }
 
-bool HeldLines::Hold(std::string& line) {
-  HeldLines* holder = held_lines;
-  if (!holder) return false;
-  if (holder->lines_.empty()) {
-    holder->lines_ = std::move(line);
-  } else {
-    holder->lines_ += line;
-  }
-  if (--holder->left_ == 0) holder->Release();
-  return true;
+void HeldLines::Discard() {
+  if (held_lines == this) lines_.clear();
+}
+
+std::string* HeldLines::Holding() {
+  return held_lines ? &held_lines->lines_ : nullptr;
+}
+
+void HeldLines::Held() {
+  if (--held_lines->left_ == 0) held_lines->Release();
 }
 
 DebugStackLineModel NewDebugStackLineModel(std::int64_t line, std::string method,
@@ -152,31 +163,50 @@ std::string DebugPrintItem(const util::Value& item) {
   }
 }
 
-void DebugPrintLine(std::span<const util::Value> items, const std::source_location& caller) {
-  // Every request prints lines: the header's pieces are long (a function's
-  // whole signature), so the line gets its room at once and text items are
-  // appended where they are.
-  const std::string_view file = caller.file_name();
-  const std::string_view function = caller.function_name();
-  std::string line;
-  line.reserve(32 + file.size() + function.size() + 64 * items.size());
+namespace {
+
+void AppendLine(std::string& line, std::span<const DebugItem> items,
+                const std::source_location& caller) {
   line += ">[DEV]>[";
   char digits[16];
   line.append(digits, std::to_chars(digits, digits + sizeof digits, caller.line()).ptr);
   line += ']';
-  line += file;
+  line += caller.file_name();
   line += '(';
-  line += function;
+  line += caller.function_name();
   line += "): ";
-  for (const util::Value& item : items) {
-    if (const std::string* text = item.get_if<std::string>()) {
+  for (const DebugItem& item : items) {
+    if (!item.is_value) {
+      line += item.text;
+    } else if (const std::string* text = item.value.get_if<std::string>()) {
       line += *text;
     } else {
-      line += DebugPrintItem(item);
+      line += DebugPrintItem(item.value);
     }
   }
   line += '\n';
-  if (!HeldLines::Hold(line)) WriteAll(line);
+}
+
+}  // namespace
+
+void DebugPrintLine(std::span<const DebugItem> items, const std::source_location& caller) {
+  // Every request prints lines: each is built where it is written from, the
+  // held lines when there are, and text items are appended where they are.
+  std::string own;
+  std::string* held = HeldLines::Holding();
+  std::string& line = held ? *held : own;
+  const std::size_t start = line.size();
+  try {
+    AppendLine(line, items, caller);
+  } catch (...) {
+    line.resize(start);  // no part of a line is ever written
+    throw;
+  }
+  if (held) {
+    HeldLines::Held();
+  } else {
+    WriteAll(line);
+  }
 }
 
 }  // namespace zel::diag

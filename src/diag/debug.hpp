@@ -14,6 +14,8 @@
 #include <source_location>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "util/patterns.hpp"
@@ -50,9 +52,27 @@ std::string DebugPrintJSON(const util::Value& item);
 // three-digit exponent; "NaN", "+Inf", "-Inf".
 std::string DebugFormatFloat(double value);
 
+// One item of a debug line: text printed as it is, or a value printed as
+// DebugPrintItem prints it. Text is only viewed, never copied.
+struct DebugItem {
+  template <class Item>
+  DebugItem(const Item& item) {  // NOLINT: made from any item of DebugPrint
+    if constexpr (std::is_convertible_v<const Item&, std::string_view> &&
+                  !std::is_null_pointer_v<Item>) {
+      text = item;
+    } else {
+      value = util::Value(item);
+      is_value = true;
+    }
+  }
+  std::string_view text;
+  util::Value value;
+  bool is_value = false;
+};
+
 // Writes the header for caller and every item, then "\n", in one write
 // (or hands the line to the thread's HeldLines).
-void DebugPrintLine(std::span<const util::Value> items, const std::source_location& caller);
+void DebugPrintLine(std::span<const DebugItem> items, const std::source_location& caller);
 
 // While it lives, the debug lines its thread prints are held and written
 // together, in one write, as soon as `count` of them are held, and at the
@@ -73,16 +93,20 @@ class HeldLines {
   // Drops the lines held so far: the work they describe will be done, and
   // its lines printed, again (a request moved from an event loop to a
   // worker).
-  void Discard() { lines_.clear(); }
+  void Discard();
 
-  // Takes line when lines are held on this thread; false when none are.
-  static bool Hold(std::string& line);
+  // Where the next line goes when lines are held on this thread (it is
+  // appended there, then Held called); nullptr when none are.
+  static std::string* Holding();
+  // Counts the line just appended to what Holding gave.
+  static void Held();
 
  private:
   void Release();
 
   std::size_t left_;
-  std::string lines_;
+  // The thread's buffer: its room is kept from one request to the next.
+  std::string& lines_;
 };
 
 // DebugPrint(items...) as a statement; the caller's position is taken where
@@ -91,7 +115,7 @@ template <class... Items>
 struct DebugPrint {
   explicit DebugPrint(const Items&... items,
                       std::source_location caller = std::source_location::current()) {
-    const std::array<util::Value, sizeof...(Items)> values{util::Value(items)...};
+    const std::array<DebugItem, sizeof...(Items)> values{DebugItem(items)...};
     DebugPrintLine(values, caller);
   }
 };

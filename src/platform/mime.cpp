@@ -45,20 +45,6 @@ MimeTypes& SystemTypes() {
   return types;
 }
 
-// The table entry for "." + extension; the key fits the string's own room
-// for extensions of up to 14 characters, so a lookup allocates nothing.
-const std::string* Find(const MimeTable& table, std::string_view extension, bool lower) {
-  std::string key(".");
-  key += extension;
-  if (lower) {
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  const auto found = table.find(key);
-  return found == table.end() ? nullptr : &found->second;
-}
-
 }  // namespace
 
 std::optional<std::string_view> MimeExtension(std::string_view path) {
@@ -66,10 +52,12 @@ std::optional<std::string_view> MimeExtension(std::string_view path) {
   // every file served. The last dot is the only one the pattern can match
   // from. A tail with bytes beyond ASCII is left to the pattern, which reads
   // it as UTF-8.
-  const std::size_t last = path.find_last_of("./\\");
-  if (last == std::string_view::npos || path[last] != '.' || last + 1 == path.size()) {
-    return std::nullopt;
+  std::size_t last = path.size();
+  while (last > 0 && path[last - 1] != '.' && path[last - 1] != '/' && path[last - 1] != '\\') {
+    --last;
   }
+  if (last == 0 || path[last - 1] != '.' || last == path.size()) return std::nullopt;
+  --last;
   const std::string_view tail = path.substr(last + 1);
   if (std::all_of(tail.begin(), tail.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -89,7 +77,24 @@ void RegisterMime(std::string_view extension, std::string_view type) {
 }
 
 MimeTypes::MimeTypes(std::string register_path, Clock clock)
-    : register_path_(std::move(register_path)), clock_(std::move(clock)), base_(BuiltInTable()) {}
+    : register_path_(std::move(register_path)), clock_(std::move(clock)) {
+  const MimeTable built_in = BuiltInTable();
+  base_.insert(built_in.begin(), built_in.end());
+}
+
+// The table entry for "." + extension; the key fits the string's own room
+// for extensions of up to 14 characters, so a lookup allocates nothing.
+const std::string* MimeTypes::Find(const Index& table, std::string_view extension, bool lower) {
+  std::string key(".");
+  key += extension;
+  if (lower) {
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  const auto found = table.find(key);
+  return found == table.end() ? nullptr : &found->second;
+}
 
 std::string MimeTypes::Get(std::string_view path) {
   const std::optional<std::string_view> extension = MimeExtension(path);

@@ -21,6 +21,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace zel::platform {
 
@@ -64,9 +65,20 @@ class MimeTypes {
   // On the clock, since its epoch: while the register is missing, uses
   // before it neither read nor wait for one another.
   std::atomic<std::chrono::steady_clock::duration> next_attempt_{};
+  // Hashed: every file served looks its extension up, in a register of
+  // about a thousand entries.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  using Index = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+  static const std::string* Find(const Index& table, std::string_view extension, bool lower);
+
   std::shared_mutex tables_;
-  MimeTable base_;        // built in, then the register's entries
-  MimeTable registered_;  // RegisterMime's, over base_
+  Index base_;        // built in, then the register's entries
+  Index registered_;  // RegisterMime's, over base_
 };
 
 }  // namespace zel::platform

@@ -1,5 +1,6 @@
 #include "util/text_form.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -87,14 +88,34 @@ bool WriteFloat(Float value, std::string& out) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The ASCII bytes a JSON string holds as they are: printable, neither the
+// quote nor the backslash, nor "<", ">" and "&", which are escaped so that
+// the text is safe inside HTML.
+constexpr std::array<bool, 256> kPlainJSONBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[c] = true;
+  for (const char c : std::string_view("\"\\<>&")) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
 void AppendUnicodeEscape(std::string& out, char32_t code) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
 }
 
-void WriteString(std::string_view text, std::string& out) {
+}  // namespace
+
+void AppendJSONString(std::string_view text, std::string& out) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
+    // Bytes written as they are go out a run at a time.
+    std::size_t plain = i;
+    while (plain < text.size() && kPlainJSONBytes[static_cast<unsigned char>(text[plain])]) ++plain;
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (IsASCII(text[i])) {
       switch (c) {
@@ -150,6 +171,8 @@ void WriteString(std::string_view text, std::string& out) {
   out += '"';
 }
 
+namespace {
+
 bool WriteValue(const Value& data, std::string& out) {
   switch (data.kind()) {
     case Kind::Null:
@@ -166,10 +189,10 @@ bool WriteValue(const Value& data, std::string& out) {
       out += std::to_string(*data.get_if<std::int64_t>());
       return true;
     case Kind::String:
-      WriteString(*data.get_if<std::string>(), out);
+      AppendJSONString(*data.get_if<std::string>(), out);
       return true;
     case Kind::Bytes:
-      WriteString(Base64Encode(data.get_if<Bytes>()->data), out);
+      AppendJSONString(Base64Encode(data.get_if<Bytes>()->data), out);
       return true;
     case Kind::Strings: {
       out += '[';
@@ -177,7 +200,7 @@ bool WriteValue(const Value& data, std::string& out) {
       for (const std::string& item : *data.get_if<Strings>()) {
         if (!first) out += ',';
         first = false;
-        WriteString(item, out);
+        AppendJSONString(item, out);
       }
       out += ']';
       return true;
@@ -199,7 +222,7 @@ bool WriteValue(const Value& data, std::string& out) {
       for (const auto& [key, item] : *data.get_if<Dictionary>()) {
         if (!first) out += ',';
         first = false;
-        WriteString(key, out);
+        AppendJSONString(key, out);
         out += ':';
         if (!WriteValue(item, out)) return false;
       }

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/value.hpp"
 
@@ -24,6 +25,8 @@ std::string ToString(const Value& data);
 std::string JSONEncode(const Value& data);
 // The same, telling apart an empty result from a failure.
 std::optional<std::string> WriteJSON(const Value& data);
+// Appends text as a JSON string, quoted and escaped as WriteJSON writes it.
+void AppendJSONString(std::string_view text, std::string& out);
 
 // The shortest decimal text that reads back to the same value, never with an
 // exponent: "0.1", "3", "1000000000000000000000"; "NaN", "+Inf", "-Inf".

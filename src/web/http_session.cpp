@@ -17,6 +17,8 @@
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -45,6 +47,10 @@ constexpr std::size_t kTurnBytes = 4u << 20;
 void AppendSingleLine(std::string& out, std::string_view value) {
   const std::size_t start = out.size();
   out.append(value);
+  if (std::memchr(value.data(), '\r', value.size()) == nullptr &&
+      std::memchr(value.data(), '\n', value.size()) == nullptr) {
+    return;  // nearly every value: two library scans instead of a loop
+  }
   for (std::size_t i = start; i < out.size(); ++i) {
     if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
   }
@@ -199,18 +205,19 @@ void AppendHead(std::string& head, unsigned version, unsigned status) {
   head += static_cast<char>('0' + version / 10 % 10);
   head += '.';
   head += static_cast<char>('0' + version % 10);
-  head += ' ';
-  head += std::to_string(status);
-  head += ' ';
+  const char digits[] = {' ', static_cast<char>('0' + status / 100),
+                         static_cast<char>('0' + status / 10 % 10),
+                         static_cast<char>('0' + status % 10), ' '};
+  head.append(digits, sizeof digits);
   head.append(http::obsolete_reason(static_cast<http::status>(status)));
   head += "\r\n";
 }
 
 void AppendField(std::string& head, std::string_view name, std::string_view value) {
-  head.append(name);
-  head += ": ";
+  using namespace std::string_view_literals;
+  head.append(name).append(": "sv);
   AppendSingleLine(head, value);
-  head += "\r\n";
+  head.append("\r\n"sv);
 }
 
 // The connection and length fields, and the end of the head.
@@ -218,7 +225,12 @@ void EndHead(std::string& head, unsigned version, bool keep_alive,
              std::optional<std::uint64_t> length) {
   if (version >= 11 && !keep_alive) AppendField(head, "Connection", "close");
   if (version < 11 && keep_alive) AppendField(head, "Connection", "keep-alive");
-  if (length) AppendField(head, "Content-Length", std::to_string(*length));
+  if (length) {
+    char digits[24];
+    AppendField(
+        head, "Content-Length",
+        std::string_view(digits, std::to_chars(digits, digits + sizeof digits, *length).ptr));
+  }
   head += "\r\n";
 }
 

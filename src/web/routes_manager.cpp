@@ -215,7 +215,18 @@ std::pair<util::Dictionary, bool> RoutesManager::Go(const core::RequestModelInte
                                                     const util::Dictionary& settings,
                                                     const util::Strings& paths) const {
   util::Dictionary response = GetDefaultHTTPResponse();
-  diag::DebugPrint(util::Array{util::Value(domains), util::Value(request.Domain())});
+  {
+    // [domains, domain] in JSON, written without copying either into values.
+    std::string line = "[[";
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+      if (i > 0) line += ',';
+      util::AppendJSONString(domains[i], line);
+    }
+    line += "],";
+    util::AppendJSONString(request.Domain(), line);
+    line += ']';
+    diag::DebugPrint{line};
+  }
   const bool accepted =
       std::find(domains.begin(), domains.end(), request.Domain()) != domains.end() ||
       std::find(domains.begin(), domains.end(), "") != domains.end();
