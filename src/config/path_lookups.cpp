@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -83,7 +84,8 @@ struct PathLookups::State {
   std::mutex mutex;
   // Counts the times everything was forgotten: a lookup made across one is
   // not remembered, as a report may have been read before it was stored.
-  std::uint64_t generation = 0;
+  // Changed under mutex; read without it by Generation, on every request.
+  std::atomic<std::uint64_t> generation{0};
   std::unordered_map<std::string, std::optional<platform::FileIdentity>, TextHash, std::equal_to<>>
       found;
   std::unordered_set<std::string, TextHash, std::equal_to<>> watched;
@@ -255,8 +257,7 @@ std::optional<PathLookups::Found> PathLookups::Recall(std::string_view search) {
 }
 
 std::uint64_t PathLookups::Generation() {
-  std::lock_guard lock(state_->mutex);
-  return state_->generation;
+  return state_->generation.load(std::memory_order_acquire);
 }
 
 bool PathLookups::Keep(std::string search, Found found, std::uint64_t generation) {

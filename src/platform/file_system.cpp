@@ -72,7 +72,18 @@ std::chrono::system_clock::time_point SystemNow() {
 
 std::optional<FileIdentity> StatFile(std::string_view path) {
   struct stat info {};
-  if (::stat(std::string(path).c_str(), &info) != 0) return std::nullopt;
+  // Every request checks its file: a usual path is terminated on the stack.
+  char terminated[512];
+  const char* name = terminated;
+  std::string long_name;
+  if (path.size() < sizeof terminated) {
+    path.copy(terminated, path.size());
+    terminated[path.size()] = '\0';
+  } else {
+    long_name = std::string(path);
+    name = long_name.c_str();
+  }
+  if (::stat(name, &info) != 0) return std::nullopt;
   return IdentityOf(info);
 }
 

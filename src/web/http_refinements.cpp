@@ -302,10 +302,13 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
   const std::optional<std::string> configured_vary = configured("Vary");
   // The answer's own validator; a file body always has its file's tag, as
   // its bytes are not at hand.
-  const std::string own_identity = (!is_file || writer.file_tag().empty()) && !writer.file_body()
-                                       ? ETagOf(writer.body_view())
-                                       : writer.file_tag();
-  const std::string& identity = configured_tag ? *configured_tag : own_identity;
+  std::string computed_identity;
+  if ((!is_file || writer.file_tag().empty()) && !writer.file_body()) {
+    computed_identity = ETagOf(writer.body_view());
+  }
+  const std::string_view own_identity =
+      computed_identity.empty() ? std::string_view(writer.file_tag()) : computed_identity;
+  const std::string_view identity = configured_tag ? *configured_tag : own_identity;
   const bool ranges =
       is_file && !(configured_ranges && SameHeaderName(TrimBlanks(*configured_ranges), "none"));
   std::optional<std::int64_t> modified = writer.file_modified();
@@ -326,7 +329,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
                     AcceptsGzip(request.Header("Accept-Encoding"));
   // Each encoding of the same bytes is a representation of its own.
   // A configured tag names the answer in every encoding, as configured.
-  std::string tag = identity;
+  std::string tag(identity);
   if (gzip && !configured_tag) tag.insert(tag.size() - 1, "-gzip");
 
   if (!configured_tag) writer.SetHeader("Etag", tag);
@@ -372,7 +375,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     if (const std::shared_ptr<FileBody>& file = writer.file_body()) {
       read = file->ReadAll();
       if (!read) {
-        if (!configured_tag) writer.SetHeader("Etag", identity);
+        if (!configured_tag) writer.SetHeader("Etag", std::string(identity));
         return;
       }
     }
@@ -380,7 +383,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
     // The validator finds the kept form; the bytes decide whether it fits,
     // as a tag made from the bytes could be shared by other bytes.
     const std::shared_ptr<const CompressedAnswer> known =
-        compressed_answers ? compressed_answers->Find(own_identity) : nullptr;
+        compressed_answers ? compressed_answers->Find(std::string(own_identity)) : nullptr;
     if (known && known->original == bytes) {
       writer.ShareBody(known->gzip);
       writer.SetHeader("Content-Encoding", "gzip");
@@ -389,7 +392,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
       if (auto compressed = Gzip(bytes)) {
         auto shared = std::make_shared<const std::string>(std::move(*compressed));
         if (compressed_answers) {
-          compressed_answers->Keep(own_identity,
+          compressed_answers->Keep(std::string(own_identity),
                                    std::make_shared<const CompressedAnswer>(
                                        CompressedAnswer{std::string(bytes), shared}),
                                    bytes.size() + shared->size());
@@ -397,7 +400,7 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
         writer.ShareBody(std::move(shared));
         writer.SetHeader("Content-Encoding", "gzip");
       } else if (!configured_tag) {
-        writer.SetHeader("Etag", identity);
+        writer.SetHeader("Etag", std::string(identity));
       }
     }
   }
