@@ -73,18 +73,24 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
 std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   if (needle.size() > haystack.size()) return std::string_view::npos;
-  // memmem first reads the whole needle (a match's text, often a paragraph
-  // or a list) to prepare its search. Mostly the needle's first byte occurs
-  // a few times at most where it could start, so those places are compared
-  // first; past a few, memmem keeps the search linear.
+  // memmem reads the whole needle first (a match's text, often a paragraph
+  // or a list) and then about five instructions a byte of the text, while
+  // memchr reads many bytes a step. So the places where the needle's first
+  // byte occurs are compared one by one, as long as the comparing costs
+  // less than the bytes passed over: the common case, as a trigger such as
+  // "[[" sought through text with a link in every paragraph. Where such
+  // places come densely, memmem keeps the search linear.
   const std::size_t last = haystack.size() - needle.size();
   std::size_t at = 0;
-  for (int tries = 0; tries < 4; ++tries) {
+  std::size_t compared = 0;
+  for (;;) {
     const void* found = std::memchr(haystack.data() + at, needle.front(), last - at + 1);
     if (found == nullptr) return std::string_view::npos;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
-    if (haystack.compare(at, needle.size(), needle) == 0) return at;
+    if (std::memcmp(haystack.data() + at, needle.data(), needle.size()) == 0) return at;
     if (++at > last) return std::string_view::npos;
+    compared += needle.size();
+    if (compared > at + 256) break;
   }
   const void* found =
       memmem(haystack.data() + at, haystack.size() - at, needle.data(), needle.size());

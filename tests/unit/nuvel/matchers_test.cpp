@@ -361,5 +361,32 @@ TEST(NuvelMatchers, MediaFoundAsTheEngineFindsThem) {
   }
 }
 
+// The first-occurrence search compares the places of the needle's first
+// byte one by one while they are sparse and hands dense ones to memmem:
+// either way it finds what find finds, first byte rare or everywhere,
+// needle short or as long as a paragraph, at the start, the end or nowhere.
+TEST(FirstOccurrence, FindsWhatFindFinds) {
+  const std::string paragraph = std::string(300, 'a') + "b";
+  std::string sparse;
+  for (int i = 0; i < 200; ++i) sparse += "text [link] more text ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {sparse, "[["},
+      {sparse + "[[include", "[[include"},
+      {"[[include" + sparse, "[[include"},
+      {std::string(5000, '['), "[[include"},
+      {std::string(5000, '[') + "[[include x", "[[include"},
+      {std::string(5000, 'a'), paragraph},
+      {std::string(5000, 'a') + "b", paragraph},
+      {sparse + paragraph + sparse, paragraph},
+      {"abc", "abcd"},
+      {"abc", "c"},
+      {"", "x"},
+  };
+  for (const auto& [haystack, needle] : cases) {
+    EXPECT_EQ(FirstOccurrence(haystack, needle), std::string_view(haystack).find(needle))
+        << haystack.size() << " bytes, needle " << needle.substr(0, 12);
+  }
+}
+
 }  // namespace
 }  // namespace zel::nuvel
