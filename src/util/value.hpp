@@ -30,8 +30,21 @@ namespace zel::util {
 class Value;
 
 using Array = std::vector<Value>;
+// Byte order, as std::less, with differing first bytes told in line:
+// nearly every lookup among a dictionary's few keys is settled by them,
+// without a library call to compare.
+struct KeyOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (!a.empty() && !b.empty() && a.front() != b.front()) {
+      return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+    }
+    return a < b;
+  }
+};
+
 // Sorted by key (byte order), so every iteration and every output is deterministic.
-using Dictionary = std::map<std::string, Value, std::less<>>;
+using Dictionary = std::map<std::string, Value, KeyOrder>;
 using Strings = std::vector<std::string>;  // a list of strings: a kind of its own
 using ArrayList = std::vector<Array>;      // a list of Arrays (element descriptions)
 

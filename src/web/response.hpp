@@ -5,26 +5,31 @@
 // headers ("options") with the statuses that take them.
 #pragma once
 
+#include <string>
+
 #include "util/value.hpp"
 
 namespace zel::web {
 
+// Strings, not character arrays: every request looks several of them up,
+// and a string key is compared without measuring it first.
+
 // Boolean: a route served a file or a page.
-inline constexpr char kOkKey[] = "ok";
+inline const std::string kOkKey = "ok";
 // Integer: the HTTP status.
-inline constexpr char kCodeKey[] = "code";
+inline const std::string kCodeKey = "code";
 // String or Bytes: the body.
-inline constexpr char kResponseKey[] = "response";
+inline const std::string kResponseKey = "response";
 // String: the Content-Type header.
-inline constexpr char kMimeKey[] = "mime";
+inline const std::string kMimeKey = "mime";
 // Dictionary: extra headers, name to value.
-inline constexpr char kOptionsKey[] = "options";
+inline const std::string kOptionsKey = "options";
 // Integer: a served file's modification time in seconds, for validators and ranges.
-inline constexpr char kModifiedKey[] = "modified";
+inline const std::string kModifiedKey = "modified";
 // String: a served file's entity tag, quotes included, when its identity names its content.
-inline constexpr char kFileTagKey[] = "file_tag";
+inline const std::string kFileTagKey = "file_tag";
 // String: the path of a file too large to hold in memory, sent from the disk in place of a body.
-inline constexpr char kFileKey[] = "file";
+inline const std::string kFileKey = "file";
 
 // "ok" false and "code" 502: what a request gets when nobody takes it.
 util::Dictionary GetDefaultHTTPResponse();

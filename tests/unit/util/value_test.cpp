@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace zel::util {
 namespace {
 
@@ -36,6 +40,23 @@ TEST(Value, KindsCompareDeeply) {
   EXPECT_NE(Value(1.0), Value(std::int64_t{1}));
   EXPECT_NE(Value(1.0f), Value(1.0));
   EXPECT_EQ(Value(MakeReference(Value(2))), Value(MakeReference(Value(2))));
+}
+
+// A dictionary's keys come in byte order, bytes past ASCII after it and a
+// key after its prefixes, whichever byte tells them apart.
+TEST(Value, DictionaryKeysInByteOrder) {
+  const std::vector<std::string> keys = {"",          "A",    "Z",    "a",        "ab",
+                                         "b",         "ba",   "\x7f", "\x80",     "\xC3\xA9",
+                                         "\xC3\xA9x", "\xFF", "file", "file_tag", "files"};
+  Dictionary dictionary;
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) dictionary.emplace(*key, Value());
+  std::vector<std::string> order;
+  for (const auto& [key, value] : dictionary) order.push_back(key);
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(order, sorted);
+  EXPECT_TRUE(dictionary.contains(std::string_view("file_tag")));
+  EXPECT_FALSE(dictionary.contains(std::string_view("fil")));
 }
 
 }  // namespace

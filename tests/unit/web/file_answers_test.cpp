@@ -37,7 +37,7 @@ class RouteAnswers : public test_support::ConfigFixture {
 };
 
 // The value under key; null when there is none.
-util::Value At(const util::Dictionary& answer, const char* key) {
+util::Value At(const util::Dictionary& answer, const std::string& key) {
   const auto found = answer.find(key);
   return found == answer.end() ? util::Value() : found->second;
 }
@@ -61,7 +61,7 @@ TEST_F(RouteAnswers, FilesOverTheBoundAreNamedNotRead) {
   EXPECT_EQ(At(named, kMimeKey), util::Value(platform::GetMime(large)));
   EXPECT_EQ(At(named, kFileKey), util::Value(large));
   // Nothing of the small file answered first is left to describe it.
-  for (const char* key : {kResponseKey, kModifiedKey, kFileTagKey}) {
+  for (const std::string& key : {kResponseKey, kModifiedKey, kFileTagKey}) {
     EXPECT_FALSE(named.contains(key)) << key;
   }
 
@@ -126,7 +126,7 @@ TEST_F(RouteAnswers, FileThatCannotBeOpenedForWantOfDescriptorsIsNoEmptySuccess)
   }
   EXPECT_EQ(At(starved, kCodeKey), util::Value(std::int64_t{503}));
   EXPECT_EQ(At(starved, kOkKey), util::Value(false));
-  for (const char* key : {kResponseKey, kFileKey, kMimeKey, kModifiedKey}) {
+  for (const std::string& key : {kResponseKey, kFileKey, kMimeKey, kModifiedKey}) {
     EXPECT_FALSE(starved.contains(key)) << key;
   }
   // With descriptors back, the same file is served.
