@@ -80,6 +80,7 @@ MimeTypes::MimeTypes(std::string register_path, Clock clock)
     : register_path_(std::move(register_path)), clock_(std::move(clock)) {
   const MimeTable built_in = BuiltInTable();
   base_.insert(built_in.begin(), built_in.end());
+  Merge();
 }
 
 // The table entry for "." + extension; the key fits the string's own room
@@ -107,8 +108,7 @@ std::string MimeTypes::Get(std::string_view path) {
   // As written first, then in lower case (when that is another text).
   for (const bool lower : {false, true}) {
     if (lower && !has_upper) break;
-    if (const std::string* type = Find(registered_, *extension, lower)) return *type;
-    if (const std::string* type = Find(base_, *extension, lower)) return *type;
+    if (const std::string* type = Find(merged_, *extension, lower)) return *type;
   }
   return std::string(kUnknownType);
 }
@@ -116,6 +116,12 @@ std::string MimeTypes::Get(std::string_view path) {
 void MimeTypes::Register(std::string_view extension, std::string_view type) {
   std::unique_lock lock(tables_);
   registered_.insert_or_assign(std::string(extension), std::string(type));
+  Merge();
+}
+
+void MimeTypes::Merge() {
+  merged_ = base_;
+  for (const auto& [extension, type] : registered_) merged_.insert_or_assign(extension, type);
 }
 
 void MimeTypes::ReadRegisterWhenDue() {
@@ -134,6 +140,7 @@ void MimeTypes::ReadRegisterWhenDue() {
   const MimeTable entries = ParseMimeTypes(*text);
   std::unique_lock lock(tables_);
   for (const auto& [extension, type] : entries) base_.insert_or_assign(extension, type);
+  Merge();
   register_read_.store(true, std::memory_order_release);
 }
 

@@ -77,8 +77,12 @@ class MimeTypes {
   static const std::string* Find(const Index& table, std::string_view extension, bool lower);
 
   std::shared_mutex tables_;
+  // Remakes merged_ from the other two, under tables_ held exclusively.
+  void Merge();
+
   Index base_;        // built in, then the register's entries
   Index registered_;  // RegisterMime's, over base_
+  Index merged_;      // registered_ over base_: what a lookup reads
 };
 
 }  // namespace zel::platform
