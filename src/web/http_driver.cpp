@@ -59,10 +59,10 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
       writer.ShareBody(std::shared_ptr<const std::string>(bytes, &bytes->data));
     }
   }
+  // The response is this function's own: its strings are moved, not copied.
   const auto mime = response.find(kMimeKey);
-  const std::string* mime_text =
-      mime == response.end() ? nullptr : mime->second.get_if<std::string>();
-  writer.SetHeader("Content-Type", mime_text ? *mime_text : "");
+  std::string* mime_text = mime == response.end() ? nullptr : mime->second.take_if<std::string>();
+  writer.SetHeader("Content-Type", mime_text ? std::move(*mime_text) : std::string());
   if (const auto options = response.find(kOptionsKey); options != response.end()) {
     if (const auto* headers = options->second.get_if<util::Dictionary>()) {
       for (const auto& [name, value] : *headers) {
@@ -76,7 +76,7 @@ void WriteResponse(util::Dictionary response, HTTPResponseWriter& writer) {
     }
   }
   if (const auto tag = response.find(kFileTagKey); tag != response.end()) {
-    if (const auto* text = tag->second.get_if<std::string>()) writer.SetFileTag(*text);
+    if (std::string* text = tag->second.take_if<std::string>()) writer.SetFileTag(std::move(*text));
   }
   const auto code = response.find(kCodeKey);
   const std::int64_t* status =

@@ -22,10 +22,7 @@ std::map<std::string, std::string> RequestModel::ToJSONItem(std::string_view) co
 RequestModel NewRequestModel(std::string_view method, std::string_view host,
                              std::string_view target) {
   std::string lower = util::ASCIILowerCase(method);
-  std::string line;
-  line.reserve(lower.size() + 1 + host.size() + target.size());
-  line.append(lower).append(1, ':').append(host).append(target);
-  diag::DebugPrint{line};
+  diag::DebugPrint(lower, ":", host, target);
 
   const std::size_t colon = host.find(':');
   std::string domain(host.substr(0, colon));
