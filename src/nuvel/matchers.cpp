@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "nuvel/constants.hpp"
 #include "util/ascii.hpp"
@@ -16,6 +17,10 @@ namespace {
 constexpr std::size_t kNoMark = std::string_view::npos;
 // Marks whose inner text would be empty: no match there.
 constexpr std::size_t kEmpty = std::string_view::npos - 1;
+
+// Needles up to this long are compared at every place that holds their
+// first byte, each comparison bounded by it.
+constexpr std::size_t kShortNeedle = 16;
 
 // The length of the letter of "(?i)[a-z]" at at, or 0: ASCII letters, the
 // long s (U+017F) and the Kelvin sign (U+212A), which fold to "s" and "k".
@@ -76,10 +81,14 @@ std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) 
   // memmem first reads the whole needle (a match's text, often a paragraph
   // or a list) to prepare its search. Mostly the needle's first byte occurs
   // a few times at most where it could start, so those places are compared
-  // first; past a few, memmem keeps the search linear.
+  // first; past a few, memmem keeps the search linear. A short needle (a
+  // trigger such as "**" or "[[") is compared at every place its first
+  // byte holds: memchr reads many bytes a step, where memmem reads short
+  // needles a byte at a time, and each comparison is bounded.
   const std::size_t last = haystack.size() - needle.size();
+  const int max_tries = needle.size() <= kShortNeedle ? std::numeric_limits<int>::max() : 4;
   std::size_t at = 0;
-  for (int tries = 0; tries < 4; ++tries) {
+  for (int tries = 0; tries < max_tries; ++tries) {
     const void* found = std::memchr(haystack.data() + at, needle.front(), last - at + 1);
     if (found == nullptr) return std::string_view::npos;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
