@@ -22,6 +22,16 @@ constexpr std::size_t kEmpty = std::string_view::npos - 1;
 // first byte, each comparison bounded by it.
 constexpr std::size_t kShortNeedle = 16;
 
+// Whether the bytes at place, past the first one (already found equal),
+// are those of needle: a short needle compared in line, without a call.
+bool SameAfterFirst(const char* place, std::string_view needle) {
+  if (needle.size() > kShortNeedle) return std::memcmp(place, needle.data(), needle.size()) == 0;
+  for (std::size_t i = 1; i < needle.size(); ++i) {
+    if (place[i] != needle[i]) return false;
+  }
+  return true;
+}
+
 // The length of the letter of "(?i)[a-z]" at at, or 0: ASCII letters, the
 // long s (U+017F) and the Kelvin sign (U+212A), which fold to "s" and "k".
 std::size_t LetterLength(std::string_view text, std::size_t at) {
@@ -92,7 +102,7 @@ std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) 
     const void* found = std::memchr(haystack.data() + at, needle.front(), last - at + 1);
     if (found == nullptr) return std::string_view::npos;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
-    if (haystack.compare(at, needle.size(), needle) == 0) return at;
+    if (SameAfterFirst(haystack.data() + at, needle)) return at;
     if (++at > last) return std::string_view::npos;
   }
   const void* found =
