@@ -470,6 +470,48 @@ Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scop
   return Found::kMatch;
 }
 
+namespace {
+
+// Where the title line that starts at line (with "#" or "=") ends with
+// its line ends, or npos. Its text is "#" marks and at least one more
+// character, or one to six "=", a text without "=", and one to six "=";
+// at least two line-end characters follow (a "\r\n" alone counts as two
+// line ends), all of them taken.
+std::size_t PastTitle(std::string_view text, std::size_t line) {
+  const std::size_t line_end = LineEnd(text, line);
+  if (text[line] == '#') {
+    if (line_end - line < 2) return std::string_view::npos;
+  } else {
+    std::size_t inner = line;
+    while (inner < line_end && text[inner] == '=') ++inner;
+    std::size_t closing = line_end;
+    while (closing > inner && text[closing - 1] == '=') --closing;
+    if (inner - line > 6 || line_end - closing > 6 || closing == inner || closing == line_end ||
+        std::memchr(text.data() + inner, '=', closing - inner) != nullptr) {
+      return std::string_view::npos;
+    }
+  }
+  std::size_t end = line_end;
+  while (end < text.size() && util::IsLineBreak(text[end])) ++end;
+  return end - line_end >= 2 ? end : std::string_view::npos;
+}
+
+}  // namespace
+
+Found FindTitle(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                std::size_t& start, std::size_t& end) {
+  const auto opens = [](char c) { return c == '#' || c == '='; };
+  for (std::size_t line = FirstLine(text, from, opens); line != std::string_view::npos;
+       line = FirstLine(text, line + 1, opens)) {
+    end = PastTitle(text, line);
+    if (end != std::string_view::npos) {
+      start = line;
+      return Found::kMatch;
+    }
+  }
+  return Found::kNone;
+}
+
 Found FindCheckbox(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
                    std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '[', "-x ", ']', start, end);

@@ -110,6 +110,11 @@ Found FindParagraph(std::string_view text, std::size_t from, const SearchScope& 
 Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scope,
                 std::size_t& start, std::size_t& end);
 
+// Titles: at a line start, "#" marks and a text, or "=" marks, a text
+// without "=" and "=" marks, then two line ends or more.
+Found FindTitle(std::string_view text, std::size_t from, const SearchScope& scope,
+                std::size_t& start, std::size_t& end);
+
 // Check marks: "[" and "-", "x" or " " and "]" (checkbox), the same in
 // parentheses (radio), "{" and "w", "v" or "x" and "}" (tick); letters in
 // either case.

@@ -119,6 +119,7 @@ std::vector<ModuleRow> ModuleTable() {
        .method = &Nuvel::ModuleTitle,
        .patterns = {"(?m)^(?:(#{1,6})[\\t ]*([^\\r\\n]+)|(={1,6})[\\t ]*([^\\r\\n=]+)={1,6})(?:"
                     "\\n|\\r\\n|\\r){2,}"},
+       .matcher = FindTitle,
        .group_reader = ReadTitleGroups,
        .triggers = {"#", "="}},
       {.key = "list",

@@ -169,6 +169,28 @@ TEST(NuvelMatchers, ParagraphsAndQuotesFoundAsTheEngineFindsThem) {
   }
 }
 
+// Titles: runs of "#" and of "=" up to past six, texts with and without
+// "=", blanks, and every kind and count of line ends after them.
+TEST(NuvelMatchers, TitlesFoundAsTheEngineFindsThem) {
+  const NVLModule& title = Converter().modules.at("title");
+  ASSERT_NE(title.matcher, nullptr);
+  const std::vector<std::string> pieces = {
+      "#",   "##",       "#######", "=",  "==",   "=======", " ",    "\t",  "a",
+      "x y", "\xC3\xA9", "\n",      "\n", "\r\n", "\r",      "\n\n", "\r\r"};
+  std::mt19937 random(20261216);
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (std::size_t i = random() % 16; i > 0; --i) text += pieces[random() % pieces.size()];
+    CompareMatcher(title, text);
+  }
+  for (const std::string_view text :
+       {"## Title\n\ntext", "#\n\n#x\r\n", "= a =\r\n", "=a==b=\n\n", "====== a ======\n\n",
+        "======= a =\n\n", "= a =======\n\n", "x\r## no\n\n## yes\n\n", "##\n", "===\n\n"}) {
+    CompareMatcher(title, text);
+  }
+  EXPECT_EQ(FoundAt(title.matcher, "x\n## T\r\n\r\ny"), Place(2, 10));
+}
+
 // Underline, strike and inline code: runs of one to four marks, text
 // between them, line ends.
 TEST(NuvelMatchers, DoubledMarksFoundAsTheEngineFindsThem) {
