@@ -512,6 +512,49 @@ Found FindTitle(std::string_view text, std::size_t from, const SearchScope& /*sc
   return Found::kNone;
 }
 
+namespace {
+
+// Where the first run of three or more marks from at starts, or npos.
+std::size_t FirstTripleMark(std::string_view text, std::size_t at, char mark) {
+  while (at < text.size()) {
+    const void* found = std::memchr(text.data() + at, mark, text.size() - at);
+    if (found == nullptr) return std::string_view::npos;
+    const auto run = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    at = run;
+    while (at < text.size() && text[at] == mark) ++at;
+    if (at - run >= 3) return run;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+Found FindCodeBlock(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                    std::size_t& start, std::size_t& end) {
+  const auto opens = [](char c) { return c == '"' || c == '\'' || c == '`'; };
+  for (std::size_t line = FirstLine(text, from, opens); line != std::string_view::npos;
+       line = FirstLine(text, line + 1, opens)) {
+    const char mark = text[line];
+    const std::size_t opening = line + 1;
+    if (opening < text.size() && text[opening] == ' ') {
+      // A fence of marks and blanks: its body has rules of its own.
+      if (text.substr(line, 5) == std::string{mark, ' ', mark, ' ', mark}) return Found::kUnknown;
+      continue;
+    }
+    if (text.substr(line, 3) != std::string(3, mark)) continue;
+    // The information takes the whole first line when a body that runs
+    // from its end meets a closing fence: the body takes any text but
+    // runs of three marks, so it ends at the first such run. Without one,
+    // a shorter information might still end the block on its first line.
+    const std::size_t closing = FirstTripleMark(text, LineEnd(text, line + 3), mark);
+    if (closing == std::string_view::npos) return Found::kUnknown;
+    start = line;
+    end = closing + 3;
+    return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
 Found FindCheckbox(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
                    std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '[', "-x ", ']', start, end);

@@ -115,6 +115,12 @@ Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scop
 Found FindTitle(std::string_view text, std::size_t from, const SearchScope& scope,
                 std::size_t& start, std::size_t& end);
 
+// Code blocks: at a line start, three quotes, apostrophes or backticks,
+// an information line, a body and the same three marks. Fences of marks
+// and blanks ("' ' '") are left to the engine.
+Found FindCodeBlock(std::string_view text, std::size_t from, const SearchScope& scope,
+                    std::size_t& start, std::size_t& end);
+
 // Check marks: "[" and "-", "x" or " " and "]" (checkbox), the same in
 // parentheses (radio), "{" and "w", "v" or "x" and "}" (tick); letters in
 // either case.

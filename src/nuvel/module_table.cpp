@@ -142,6 +142,7 @@ std::vector<ModuleRow> ModuleTable() {
                     "'([^\\r\\n]*)((?:[^']+|[\\r\\n]|'[^ ]|(' ){1,2}[^'])*)' ' "
                     "'|`{3}([^\\r\\n]*)((?:[^`]+|[\\r\\n]+|`{1,2}[^`])*)`{3}|` ` "
                     "`([^\\r\\n]*)((?:[^`]+|[\\r\\n]|`[^ ]|(` ){1,2}[^`])*)` ` `)"},
+       .matcher = FindCodeBlock,
        .group_reader = ReadCodeBlockGroups,
        .triggers = {"\"\"\"", "\" \" \"", "'''", "' ' '", "```", "` ` `"}},
       {.key = "table",

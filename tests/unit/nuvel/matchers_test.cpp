@@ -177,18 +177,32 @@ TEST(NuvelMatchers, TitlesFoundAsTheEngineFindsThem) {
   const std::vector<std::string> pieces = {
       "#",   "##",       "#######", "=",  "==",   "=======", " ",    "\t",  "a",
       "x y", "\xC3\xA9", "\n",      "\n", "\r\n", "\r",      "\n\n", "\r\r"};
-  std::mt19937 random(20261216);
-  for (int n = 0; n < 5000; ++n) {
-    std::string text;
-    for (std::size_t i = random() % 16; i > 0; --i) text += pieces[random() % pieces.size()];
-    CompareMatcher(title, text);
-  }
+  CompareOnRandomTexts(*title.patterns.front(), title.matcher, pieces, 20261216, 5000, 16);
   for (const std::string_view text :
        {"## Title\n\ntext", "#\n\n#x\r\n", "= a =\r\n", "=a==b=\n\n", "====== a ======\n\n",
         "======= a =\n\n", "= a =======\n\n", "x\r## no\n\n## yes\n\n", "##\n", "===\n\n"}) {
     CompareMatcher(title, text);
   }
   EXPECT_EQ(FoundAt(title.matcher, "x\n## T\r\n\r\ny"), Place(2, 10));
+}
+
+// Code blocks: fences of each mark, runs of one to four marks inside,
+// fences of marks and blanks, information lines and line ends of every
+// kind.
+TEST(NuvelMatchers, CodeBlocksFoundAsTheEngineFindsThem) {
+  const NVLModule& code_block = Converter().modules.at("code_block");
+  ASSERT_NE(code_block.matcher, nullptr);
+  const std::vector<std::string> pieces = {
+      "'''", "''",    "'", "''''", "' ' '", "\"\"\"", "\"", "\" \" \"", "```", "`",
+      "``",  "` ` `", "a", " ",    "x y",   "\n",     "\n", "\r\n",     "\r",  "\xC3\xA9"};
+  CompareOnRandomTexts(*code_block.patterns.front(), code_block.matcher, pieces, 20261217, 5000,
+                       16);
+  for (const std::string_view text :
+       {"'''cpp\nint x;\n'''\n", "x\n'''a'''\nb\n''''\n", "'''a'''", "```\n``\n`x\n````",
+        "\"\"\"\r\"\"x\r\"\"\"", "x\r'''\n'''", "' ' '\nx\n' ' '"}) {
+    CompareMatcher(code_block, text);
+  }
+  EXPECT_EQ(FoundAt(code_block.matcher, "p\n'''cpp\nx ''\n'''\nq"), Place(2, 17));
 }
 
 // Underline, strike and inline code: runs of one to four marks, text
