@@ -555,6 +555,43 @@ Found FindCodeBlock(std::string_view text, std::size_t from, const SearchScope& 
   return Found::kNone;
 }
 
+Found FindTable(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                std::size_t& start, std::size_t& end) {
+  const auto opens = [](char c) { return c == '['; };
+  std::size_t line = FirstLine(text, from, opens);
+  while (line != std::string_view::npos && (line + 1 == text.size() || text[line + 1] != '|')) {
+    line = FirstLine(text, line + 1, opens);
+  }
+  if (line == std::string_view::npos) return Found::kNone;
+  // Rows of bars and plain text, lines ended by "\n": each row reads to
+  // its line end, and the first "|]" that opens a line closes the table.
+  // Quotes (strings that span lines), lines ended by "\r" and a row of a
+  // bar alone (whose line end may join the next line to it) can make the
+  // engine read the rows otherwise: left to it.
+  std::size_t at = line + 2;
+  bool header = true;
+  while (true) {
+    const std::size_t line_end = LineEnd(text, at);
+    if (line_end == text.size() || text[line_end] == '\r') return Found::kUnknown;
+    if (!header && (std::memchr(text.data() + at, '"', line_end - at) != nullptr ||
+                    std::memchr(text.data() + at, '\'', line_end - at) != nullptr)) {
+      return Found::kUnknown;
+    }
+    header = false;
+    at = line_end;
+    while (at < text.size() && text[at] == '\n') ++at;
+    if (at + 1 >= text.size() || text[at] != '|' || util::IsLineBreak(text[at + 1])) {
+      return Found::kUnknown;
+    }
+    if (text[at + 1] == ']') {
+      start = line;
+      end = at + 2;
+      return Found::kMatch;
+    }
+    ++at;
+  }
+}
+
 Found FindCheckbox(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
                    std::size_t& start, std::size_t& end) {
   return FindMark(text, from, '[', "-x ", ']', start, end);

@@ -121,6 +121,12 @@ Found FindTitle(std::string_view text, std::size_t from, const SearchScope& scop
 Found FindCodeBlock(std::string_view text, std::size_t from, const SearchScope& scope,
                     std::size_t& start, std::size_t& end);
 
+// Tables: at a line start, "[|" and a line, rows opened by "|", and "|]"
+// at a line start. Rows that hold quotes or "\r" line ends are left to
+// the engine.
+Found FindTable(std::string_view text, std::size_t from, const SearchScope& scope,
+                std::size_t& start, std::size_t& end);
+
 // Check marks: "[" and "-", "x" or " " and "]" (checkbox), the same in
 // parentheses (radio), "{" and "w", "v" or "x" and "}" (tick); letters in
 // either case.

@@ -152,6 +152,7 @@ std::vector<ModuleRow> ModuleTable() {
            {"(?m)^\\[\\|([^\\r\\n]*)[\\r\\n]+((^\\|([^\\]]([^\\r\\n\"\\']|\"([^\"\\\\\\\\]+|"
             "\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\"|\\'([^\\'\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|["
             "\\r\\n]+)*\\')*)?[\\r\\n]+)*)^\\|\\]"},
+       .matcher = FindTable,
        .group_reader = ReadTableGroups,
        .triggers = {"[|"}},
       {.key = "quote",

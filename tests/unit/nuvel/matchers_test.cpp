@@ -205,6 +205,23 @@ TEST(NuvelMatchers, CodeBlocksFoundAsTheEngineFindsThem) {
   EXPECT_EQ(FoundAt(code_block.matcher, "p\n'''cpp\nx ''\n'''\nq"), Place(2, 17));
 }
 
+// Whole tables: rows of bars, plain text and quotes, rows of a bar alone,
+// closings that open a line or not, line ends of every kind.
+TEST(NuvelMatchers, TablesFoundAsTheEngineFindsThem) {
+  const NVLModule& table = Converter().modules.at("table");
+  ASSERT_NE(table.matcher, nullptr);
+  const std::vector<std::string> pieces = {"[|", "|]", "|",    "||", "|^",      "a b",
+                                           "x",  "]",  "\"",   "'",  "\\",      "\n",
+                                           "\n", "\n", "\r\n", "\r", "\xC3\xA9"};
+  CompareOnRandomTexts(*table.patterns.front(), table.matcher, pieces, 20261218, 5000, 20);
+  for (const std::string_view text :
+       {"[|a\n|^x|y\n|1|2\n|]\n", "p\n[|\n\n|a\n\n|]", "[|\n|\n|]\n|]", "[|\n|a\nb\n|]",
+        "[|\n|x\"a\n|]\n\"\n|]", "x [|\n|]\n[|\n|]"}) {
+    CompareMatcher(table, text);
+  }
+  EXPECT_EQ(FoundAt(table.matcher, "p\n[|c\n|a|b\n|]x"), Place(2, 13));
+}
+
 // Underline, strike and inline code: runs of one to four marks, text
 // between them, line ends.
 TEST(NuvelMatchers, DoubledMarksFoundAsTheEngineFindsThem) {
