@@ -95,11 +95,12 @@ PatternsModel::PatternsModel()
           "[\\n\\r](([^\\.\\(\\s]+|\\..)+)\\([^\\n\\r]+[\\r\\n]+\\s+([^\\:\\s]+)\\:([0-9]+)",
           PatternOptions()) {}
 
-PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* groups,
-                                       std::size_t from) const {
+namespace {
+
+// The record of a match whose text is whole, placed where that text first
+// occurs in text from `from` on; not Ok when it occurs nowhere there.
+PatternMatch Located(std::string_view text, std::string_view whole, std::size_t from) {
   PatternMatch match;
-  if (groups == nullptr || groups->empty()) return match;
-  const std::string_view whole = groups->front();
   std::size_t index = std::string_view::npos;
   if (from > text.size()) return match;
   if (whole.data() >= text.data() + from &&
@@ -120,9 +121,19 @@ PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* group
     index += from;
   }
   match.String = text;
-  match.Groups = std::move(*groups);
+  match.Groups.emplace_back(whole);
   match.Span = {index, index + whole.size()};
   match.Ok = true;
+  return match;
+}
+
+}  // namespace
+
+PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* groups,
+                                       std::size_t from) const {
+  if (groups == nullptr || groups->empty()) return PatternMatch();
+  PatternMatch match = Located(text, groups->front(), from);
+  if (match.Ok && groups->size() > 1) match.Groups = std::move(*groups);
   return match;
 }
 
@@ -170,8 +181,7 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std:
                                                              RE2::UNANCHORED, &whole, 1)));
     if (!found) return GetMatches(text, nullptr);
   }
-  MatchGroups groups{std::string_view(whole.data(), whole.size())};
-  PatternMatch match = GetMatches(text, &groups, from);
+  PatternMatch match = Located(text, std::string_view(whole.data(), whole.size()), from);
   if (match.Ok && pattern.NumberOfCapturingGroups() > 0) {
     match.unread.pattern = &pattern;
     match.unread.start = static_cast<std::size_t>(whole.data() - text.data());
