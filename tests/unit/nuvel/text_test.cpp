@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "nuvel/conversion.hpp"
+#include "nuvel/patterns.hpp"
 #include "nuvel/utf8.hpp"
 
 namespace zel::nuvel {
@@ -59,6 +64,26 @@ TEST(NuvelText, RestoreMarksAlwaysEnds) {
   const util::Strings cycle{"###@&&_0_&&@###", "###@&&_1_&&@###z"};
   EXPECT_EQ(RestoreMarks("<###@&&_1_&&@###>", cycle), "<z>");
   EXPECT_EQ(RestoreMarks("###@&&_99999999999999999999999_&&@###", three), "");
+}
+
+// An id is its title with each run of characters other than letters and
+// digits made one "-" (the engine's replacement), then a "-" that opens
+// it dropped, or else one that closes it.
+TEST(NuvelConversion, IdsReplaceWhatTheEngineFinds) {
+  const std::vector<std::string> pieces = {"a", "Z",  "09", " ",    "  ",   "-", "!", "(", ")",
+                                           "_", "\t", "~",  "\x7F", "\x01", "é", "K", "k"};
+  std::mt19937 random(20261219);
+  for (int n = 0; n < 3000; ++n) {
+    std::string title;
+    for (std::size_t i = random() % 10; i > 0; --i) title += pieces[random() % pieces.size()];
+    std::string expected = Patterns.Replace(title, Patterns.RE_CHARACTERS_NO_ID, "-");
+    if (expected.starts_with('-')) {
+      expected.erase(0, 1);
+    } else if (expected.ends_with('-')) {
+      expected.pop_back();
+    }
+    EXPECT_EQ(Conversion().Id(title), expected) << title;
+  }
 }
 
 TEST(NuvelConversion, IdsAreUniqueWithinOneConversion) {
