@@ -146,7 +146,6 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern,
     return GetMatches(text, nullptr);
   }
   MatchGroups groups;
-  groups.reserve(pieces.size());
   for (const re2::StringPiece& piece : pieces) {
     // A group that took no part has no data; it reads as "".
     groups.emplace_back(piece.data() == nullptr ? std::string_view()
