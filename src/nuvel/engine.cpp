@@ -260,22 +260,28 @@ class Analysis {
       if (item.exists && !item.due && wins(item, item.from)) selected = &item;
     }
     while (true) {
+      // The due searches whose match could win, the earliest and the one
+      // after it (at the same place the one listed first): due searches
+      // that could not win come after the one selected.
       NVLAnalyseItem* next = nullptr;
+      const NVLAnalyseItem* after = nullptr;
       for (NVLAnalyseItem& item : items_) {
         if (!item.exists || !item.due || !wins(item, item.bound)) continue;
-        if (next == nullptr || item.bound < next->bound) next = &item;
+        if (next == nullptr || item.bound < next->bound) {
+          after = next;
+          next = &item;
+        } else if (after == nullptr || item.bound < after->bound) {
+          after = &item;
+        }
       }
       if (next == nullptr) return selected;
       // It is wanted only if it comes before every other: the chosen match
       // so far and the places of the other due matches.
       std::size_t limit = selected == nullptr ? size : selected->from;
       const NVLAnalyseItem* first = selected;
-      for (const NVLAnalyseItem& item : items_) {
-        if (&item == next || !item.exists || !item.due) continue;
-        if (item.bound < limit || (item.bound == limit && (first == nullptr || &item < first))) {
-          limit = item.bound;
-          first = &item;
-        }
+      if (after != nullptr) {
+        limit = after->bound;
+        first = after;
       }
       // At the same place the one listed first wins.
       Search(*next, first != nullptr && next < first ? limit + 1 : limit);
