@@ -37,6 +37,9 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
 // The lines of text, split at "\n", "\r\n" and "\r", empty ones left out,
 // as views into it.
 std::vector<std::string_view> NonEmptyLines(std::string_view text);
+// The same lines one at a time: the next one from at (which moves past
+// it) into line, false when none is left.
+bool NextNonEmptyLine(std::string_view text, std::size_t& at, std::string_view& line);
 
 // data without the indentation (spaces and tabs, one each) that all its
 // non-empty lines share; line breaks stay as they were.
