@@ -123,6 +123,14 @@ TEST(NuvelUTF8, InvalidBytesBecomeReplacementCharacters) {
                         "abcdefgh"),
             std::nullopt);
   EXPECT_EQ(ToValidUTF8("abcdefghijklmno\xFF"), "abcdefghijklmno\xEF\xBF\xBD");
+  // An invalid byte at every place of the blocks of four words read at once
+  // and of the words after them.
+  for (std::size_t at = 0; at < 80; ++at) {
+    const std::string before(at, 'a');
+    const std::string after(80 - at, 'b');
+    EXPECT_EQ(ToValidUTF8(before + "\xFF" + after), before + "\xEF\xBF\xBD" + after) << at;
+    EXPECT_EQ(ToValidUTF8(before + "\xC3\xB1" + after), std::nullopt) << at;
+  }
 }
 
 }  // namespace
