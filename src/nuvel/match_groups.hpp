@@ -70,8 +70,12 @@ class MatchGroups {
     std::fill(begin(), end(), group);
   }
   void push_back(std::string_view group) {
+    if (size_ < kInPlace) {
+      in_place_[size_++] = group;
+      return;
+    }
     resize(size_ + 1);
-    data()[size_ - 1] = group;
+    spilled_.back() = group;
   }
   void emplace_back(std::string_view group) { push_back(group); }
 
