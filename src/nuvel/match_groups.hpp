@@ -65,9 +65,13 @@ class MatchGroups {
     size_ = count;
   }
   void assign(std::size_t count, std::string_view group) {
-    resize(0);
-    resize(count);
-    std::fill(begin(), end(), group);
+    if (count <= kInPlace) {
+      spilled_.clear();
+      std::fill_n(in_place_.begin(), count, group);
+    } else {
+      spilled_.assign(count, group);
+    }
+    size_ = count;
   }
   void push_back(std::string_view group) {
     if (size_ < kInPlace) {

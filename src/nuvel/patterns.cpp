@@ -1,6 +1,7 @@
 #include "nuvel/patterns.hpp"
 
 #include <cstring>
+#include <optional>
 
 #include <boost/container/small_vector.hpp>
 
@@ -227,8 +228,8 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
   const int count = unread.pattern->NumberOfCapturingGroups() + 1;
   // All the groups are kept mostly: they are read straight into the
   // record, group 0 kept as it is.
-  MatchGroups kept;
-  MatchGroups& groups = unread.keep == 0 ? match.Groups : kept;
+  std::optional<MatchGroups> kept;
+  MatchGroups& groups = unread.keep == 0 ? match.Groups : kept.emplace();
   const std::string_view whole = match.Groups.empty() ? std::string_view() : match.Groups.front();
   groups.assign(static_cast<std::size_t>(count), std::string_view());
   if (reader == nullptr || !reader(match.String, unread.start, unread.end, groups)) {
