@@ -112,6 +112,10 @@ PatternMatch Located(std::string_view text, std::string_view whole, std::size_t 
     const auto at = static_cast<std::size_t>(whole.data() - text.data());
     if (whole.empty()) {
       index = from;
+    } else if (at == from) {
+      // Nothing before it to hold its text: mostly a search finds its
+      // match where it begins.
+      index = at;
     } else {
       index = FirstOccurrence(text.substr(from, at + whole.size() - 1 - from), whole);
       index = index == std::string_view::npos ? at : from + index;
