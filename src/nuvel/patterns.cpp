@@ -214,9 +214,10 @@ bool PatternsModel::FindSpan(std::string_view text, const RE2& pattern, Matcher 
     span = match.Span;
     return match.Ok;
   }
-  // As GetMatches places it: the first occurrence of the match's text.
+  // As GetMatches places it: the first occurrence of the match's text,
+  // which a match at the start of text is.
   std::size_t index = end > start ? start : 0;
-  if (end > start) {
+  if (end > start && start > 0) {
     const std::size_t earlier =
         FirstOccurrence(text.substr(0, end - 1), text.substr(start, end - start));
     if (earlier != std::string_view::npos) index = earlier;
