@@ -45,6 +45,11 @@ void Restore(std::string_view text, const util::Strings& fragments, std::size_t 
 std::string FilterHTMLSpecialCharacters(std::string_view _string) {
   std::string output;
   output.reserve(_string.size());
+  AppendFilteredHTML(output, _string);
+  return output;
+}
+
+void AppendFilteredHTML(std::string& output, std::string_view _string) {
   // The text between special characters is copied a run at a time; each
   // character's entity name is looked up once.
   std::array<const std::string*, 3> names{};  // of "&", "<", ">"
@@ -59,7 +64,6 @@ std::string FilterHTMLSpecialCharacters(std::string_view _string) {
     done = at + 1;
   }
   output.append(_string.substr(done));
-  return output;
 }
 
 std::string MarkReplace(std::string_view _string, const PatternMatch& matches,

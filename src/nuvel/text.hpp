@@ -21,6 +21,8 @@ namespace zel::nuvel {
 
 // "&", "<" and ">" as entities; everything else, quotes included, unchanged.
 std::string FilterHTMLSpecialCharacters(std::string_view _string);
+// The same text written at the end of output.
+void AppendFilteredHTML(std::string& output, std::string_view _string);
 
 // _string with the text at matches.Span replaced by the placeholder of the
 // next fragment, whose text (group 0) is appended to fragments. A failed
