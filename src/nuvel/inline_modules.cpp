@@ -80,37 +80,38 @@ std::string ModuleExclude(const PatternMatch& matches, int language, std::string
   return "<span class=\"nvl-excluded\">" + std::string(matches.Groups[1]) + "</span>";
 }
 
-void Nuvel::Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
-                 int language, std::string_view path, std::string& output) const {
+void Nuvel::Wrap(std::string_view opening, std::string_view closing, Conversion& conversion,
+                 const PatternMatch& matches, int language, std::string_view path,
+                 std::string& output) const {
   if (!WantsHTML(language)) return;
-  Append(output, "<", tag, ">");
+  output += opening;
   AnalyseInto(conversion, matches.Groups[1], language, NVL.SUBITEM, path, output);
-  Append(output, "</", tag, ">");
+  output += closing;
 }
 
 void Nuvel::ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
                        std::string_view path, std::string& output) const {
-  Wrap("b", conversion, matches, language, path, output);
+  Wrap("<b>", "</b>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
                          std::string_view path, std::string& output) const {
-  Wrap("i", conversion, matches, language, path, output);
+  Wrap("<i>", "</i>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleUnderline(Conversion& conversion, const PatternMatch& matches, int language,
                             std::string_view path, std::string& output) const {
-  Wrap("u", conversion, matches, language, path, output);
+  Wrap("<u>", "</u>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
                          std::string_view path, std::string& output) const {
-  Wrap("del", conversion, matches, language, path, output);
+  Wrap("<del>", "</del>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
                            std::string_view path, std::string& output) const {
-  Wrap("code", conversion, matches, language, path, output);
+  Wrap("<code>", "</code>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
