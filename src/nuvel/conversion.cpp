@@ -38,14 +38,16 @@ std::string Conversion::Id(std::string_view _string) {
   } else if (base.ends_with('-')) {
     base.pop_back();
   }
-  std::string id = base;
-  if (taken_.contains(id)) {
+  // Taken as it is unless taken already: one look-up each.
+  std::string id;
+  if (taken_.insert(base).second) {
+    id = std::move(base);
+  } else {
     int& suffix = next_suffix_.try_emplace(base, 2).first->second;
     do {
       id = base + "-" + std::to_string(suffix++);
-    } while (taken_.contains(id));
+    } while (!taken_.insert(id).second);
   }
-  taken_.insert(id);
   ids_cache_.push_back(id);
   return id;
 }
