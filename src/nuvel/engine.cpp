@@ -364,7 +364,7 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   std::size_t done = 0;
   const auto convert = [&](const NVLModule& module, const PatternMatch& matches, std::size_t from,
                            std::size_t to) {
-    output.append(data.substr(done, from - done));
+    if (from > done) output.append(data.substr(done, from - done));
     module.method(*this, conversion, matches, language, path, output);
     done = to;
   };
