@@ -18,13 +18,22 @@ CodeBlockData GetCodeBlockData(const PatternMatch& matches) {
   return {};
 }
 
+namespace {
+
+// code_block_data's item written at the end of output.
+void AppendCodeBlockData(std::string& output, std::string_view key, std::string_view value) {
+  Append(output, "<li data-i18n=\"", key, "\" data-i18n-without=\"true\" title=\"", key,
+         "\"><span data-icon=\"", key, "\"></span><span data-i18n=\"", key, "\">", key,
+         "</span><span class=\"value\">", value, "</span></li>");
+}
+
+}  // namespace
+
 std::string code_block_data(std::string_view key, std::string_view value, int language) {
   if ((language & NVL.HTML) == 0) return "";
   std::string item;
   item.reserve(160 + 5 * key.size() + value.size());
-  Append(item, "<li data-i18n=\"", key, "\" data-i18n-without=\"true\" title=\"", key,
-         "\"><span data-icon=\"", key, "\"></span><span data-i18n=\"", key, "\">", key,
-         "</span><span class=\"value\">", value, "</span></li>");
+  AppendCodeBlockData(item, key, value);
   return item;
 }
 
@@ -49,17 +58,18 @@ void Nuvel::ModuleCodeBlock(Conversion&, const PatternMatch& matches, int langua
     return;
   }
   const int lines = CodeBlockLines(data.body);
+  // Written straight into the output, without a string for each part.
   std::string& html = output;
-  html += "<div class=\"nvl-code-block\" data-type=\"" + data.type +
-          "\" data-processed=\"false\"><ul class=\"data\"><li><span data-icon=\"" + data.type +
-          "\"></span></li>";
-  html += code_block_data("type", data.type, language);
-  html += code_block_data("characters", std::to_string(data.body.size()), language);
-  html += code_block_data("lines", std::to_string(lines), language);
+  Append(html, "<div class=\"nvl-code-block\" data-type=\"", data.type,
+         "\" data-processed=\"false\"><ul class=\"data\"><li><span data-icon=\"", data.type,
+         "\"></span></li>");
+  AppendCodeBlockData(html, "type", data.type);
+  AppendCodeBlockData(html, "characters", std::to_string(data.body.size()));
+  AppendCodeBlockData(html, "lines", std::to_string(lines));
   html += "</ul><div class=\"code\"><ol class=\"lines\">";
   for (int line = 0; line < lines; ++line) html += "<li></li>";
   html += "</ol><pre class=\"content\">";
-  html += FilterHTMLSpecialCharacters(data.body);
+  AppendFilteredHTML(html, data.body);
   html += "</pre></div></div>";
 }
 

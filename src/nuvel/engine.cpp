@@ -248,39 +248,42 @@ class Analysis {
   // its match could win, the one whose match may lie earliest first.
   [[gnu::always_inline]] NVLAnalyseItem* SelectNext() {
     const std::size_t size = data_.size();
-    NVLAnalyseItem* selected = nullptr;
-    // Whether a match of item at at would win over the one selected: the
-    // earliest match wins, at the same place the one listed first.
-    const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
-      return selected == nullptr
-                 ? at < size
-                 : at < selected->from || (at == selected->from && &item < selected);
-    };
-    for (NVLAnalyseItem& item : items_) {
-      if (item.exists && !item.due && wins(item, item.from)) selected = &item;
-    }
     while (true) {
+      // In one pass: the match found that starts first, and the due
+      // searches whose match may lie earliest and next earliest (at the
+      // same place, the one listed first wins).
+      NVLAnalyseItem* selected = nullptr;
       NVLAnalyseItem* next = nullptr;
+      const NVLAnalyseItem* after = nullptr;
       for (NVLAnalyseItem& item : items_) {
-        if (!item.exists || !item.due || !wins(item, item.bound)) continue;
-        if (next == nullptr || item.bound < next->bound) next = &item;
+        if (!item.exists) continue;
+        if (!item.due) {
+          if (item.from < (selected == nullptr ? size : selected->from)) selected = &item;
+        } else if (next == nullptr || item.bound < next->bound) {
+          after = next;
+          next = &item;
+        } else if (after == nullptr || item.bound < after->bound) {
+          after = &item;
+        }
       }
-      if (next == nullptr) return selected;
-      // It is wanted only if it comes before every other: the chosen match
-      // so far and the places of the other due matches.
+      // Whether a match of item at at would win over the one selected.
+      const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
+        return selected == nullptr
+                   ? at < size
+                   : at < selected->from || (at == selected->from && &item < selected);
+      };
+      // A due search runs only when its match could win, and is wanted
+      // only if it comes before every other: the match selected so far and
+      // the places of the other due matches.
+      if (next == nullptr || !wins(*next, next->bound)) return selected;
       std::size_t limit = selected == nullptr ? size : selected->from;
       const NVLAnalyseItem* first = selected;
-      for (const NVLAnalyseItem& item : items_) {
-        if (&item == next || !item.exists || !item.due) continue;
-        if (item.bound < limit || (item.bound == limit && (first == nullptr || &item < first))) {
-          limit = item.bound;
-          first = &item;
-        }
+      if (after != nullptr && wins(*after, after->bound)) {
+        limit = after->bound;
+        first = after;
       }
       // At the same place the one listed first wins.
       Search(*next, first != nullptr && next < first ? limit + 1 : limit);
-      if (next->due) continue;
-      if (next->exists && wins(*next, next->from)) selected = next;
     }
   }
 
@@ -361,7 +364,7 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
   std::size_t done = 0;
   const auto convert = [&](const NVLModule& module, const PatternMatch& matches, std::size_t from,
                            std::size_t to) {
-    output.append(data.substr(done, from - done));
+    if (from > done) output.append(data.substr(done, from - done));
     module.method(*this, conversion, matches, language, path, output);
     done = to;
   };

@@ -1,5 +1,6 @@
 #include "nuvel/group_readers.hpp"
 
+#include "nuvel/matchers.hpp"
 #include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
@@ -11,10 +12,9 @@ std::string_view Between(std::string_view text, std::size_t from, std::size_t to
   return text.substr(from, to - from);
 }
 
-// The first line end in [from, to), or to.
+// The first line end in [from, to), or to: read many bytes a step.
 std::size_t LineEnd(std::string_view text, std::size_t from, std::size_t to) {
-  while (from < to && !util::IsLineBreak(text[from])) ++from;
-  return from;
+  return nuvel::LineEnd(text.substr(0, to), from);
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t from, std::size_t to) {

@@ -14,15 +14,12 @@
 // is. Pure functions, safe on any thread.
 #pragma once
 
-#include <boost/container/small_vector.hpp>
 #include <cstddef>
 #include <string_view>
 
-namespace zel::nuvel {
+#include "nuvel/match_groups.hpp"
 
-// The groups of one match. Most of the converter's patterns have a few, so
-// a match is read and kept without a heap allocation; more move to the heap.
-using MatchGroups = boost::container::small_vector<std::string_view, 8>;
+namespace zel::nuvel {
 
 // Reads the groups of the match [start, end) of text into groups, sized to
 // the pattern's groups plus one.

@@ -80,60 +80,64 @@ std::string ModuleExclude(const PatternMatch& matches, int language, std::string
   return "<span class=\"nvl-excluded\">" + std::string(matches.Groups[1]) + "</span>";
 }
 
-void Nuvel::Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches,
-                 int language, std::string_view path, std::string& output) const {
+void Nuvel::Wrap(std::string_view opening, std::string_view closing, Conversion& conversion,
+                 const PatternMatch& matches, int language, std::string_view path,
+                 std::string& output) const {
   if (!WantsHTML(language)) return;
-  Append(output, "<", tag, ">");
+  output += opening;
   AnalyseInto(conversion, matches.Groups[1], language, NVL.SUBITEM, path, output);
-  Append(output, "</", tag, ">");
+  output += closing;
 }
 
 void Nuvel::ModuleBold(Conversion& conversion, const PatternMatch& matches, int language,
                        std::string_view path, std::string& output) const {
-  Wrap("b", conversion, matches, language, path, output);
+  Wrap("<b>", "</b>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleItalic(Conversion& conversion, const PatternMatch& matches, int language,
                          std::string_view path, std::string& output) const {
-  Wrap("i", conversion, matches, language, path, output);
+  Wrap("<i>", "</i>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleUnderline(Conversion& conversion, const PatternMatch& matches, int language,
                             std::string_view path, std::string& output) const {
-  Wrap("u", conversion, matches, language, path, output);
+  Wrap("<u>", "</u>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleStrike(Conversion& conversion, const PatternMatch& matches, int language,
                          std::string_view path, std::string& output) const {
-  Wrap("del", conversion, matches, language, path, output);
+  Wrap("<del>", "</del>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleCodeItem(Conversion& conversion, const PatternMatch& matches, int language,
                            std::string_view path, std::string& output) const {
-  Wrap("code", conversion, matches, language, path, output);
+  Wrap("<code>", "</code>", conversion, matches, language, path, output);
 }
 
 void Nuvel::ModuleLink(Conversion& conversion, const PatternMatch& matches, int language,
                        std::string_view path, std::string& output) const {
   if (!WantsHTML(language)) return;
-  const std::string target = Trim(matches.GetByGroup({4, 11, 14}, ""));
+  // Views of the matched text: only a telephone or e-mail target makes a
+  // string of its own.
+  const std::string_view target = TrimView(matches.GetByGroup({4, 11, 14}, ""));
   // The fallbacks stand for a part not written at all: a part written as
   // white space alone trims to "" and stays so.
   const std::string_view text_group = matches.GetByGroup({2, 13}, "");
-  const std::string text = text_group.empty() ? target : Trim(text_group);
+  const std::string_view text = text_group.empty() ? target : TrimView(text_group);
   const PatternMatch protocol = Patterns.Find(target, Patterns.RE_PROTOCOL, 0, FindProtocol);
-  std::string href = target;
+  std::string made_href;
   if (Patterns.Holds(target, Patterns.RE_PHONE_NUMBER, FindPhoneNumber)) {
-    href = "tel:";
+    made_href = "tel:";
     for (const char c : target) {
-      if (c != ' ') href += c;
+      if (c != ' ') made_href += c;
     }
   } else if (Patterns.Holds(target, Patterns.RE_EMAIL_ADDRESS, FindEmailAddress)) {
-    href = "mailto:" + target;
+    Append(made_href, "mailto:", target);
   }
-  const std::string window = href.find("://") != std::string::npos ? "blank" : "self";
+  const std::string_view href = made_href.empty() ? target : std::string_view(made_href);
+  const std::string_view window = href.find("://") != std::string_view::npos ? "blank" : "self";
   const std::string_view title_group = matches.GetByGroup({6, 8, 10}, "");
-  const std::string title = title_group.empty() ? text : Trim(title_group);
+  const std::string_view title = title_group.empty() ? text : TrimView(title_group);
   // Taken from the target before "tel:" or "mailto:": those give "http".
   // Group 1 is the match without its closing ":".
   const std::string scheme =

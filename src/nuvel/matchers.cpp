@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "nuvel/constants.hpp"
 #include "util/ascii.hpp"
@@ -16,6 +17,20 @@ namespace {
 constexpr std::size_t kNoMark = std::string_view::npos;
 // Marks whose inner text would be empty: no match there.
 constexpr std::size_t kEmpty = std::string_view::npos - 1;
+
+// Needles up to this long are compared at every place that holds their
+// first byte, each comparison bounded by it.
+constexpr std::size_t kShortNeedle = 16;
+
+// Whether the bytes at place, past the first one (already found equal),
+// are those of needle: a short needle compared in line, without a call.
+bool SameAfterFirst(const char* place, std::string_view needle) {
+  if (needle.size() > kShortNeedle) return std::memcmp(place, needle.data(), needle.size()) == 0;
+  for (std::size_t i = 1; i < needle.size(); ++i) {
+    if (place[i] != needle[i]) return false;
+  }
+  return true;
+}
 
 // The length of the letter of "(?i)[a-z]" at at, or 0: ASCII letters, the
 // long s (U+017F) and the Kelvin sign (U+212A), which fold to "s" and "k".
@@ -73,24 +88,22 @@ std::size_t MarkEnd(std::string_view text, std::size_t at) {
 std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   if (needle.size() > haystack.size()) return std::string_view::npos;
-  // memmem reads the whole needle first (a match's text, often a paragraph
-  // or a list) and then about five instructions a byte of the text, while
-  // memchr reads many bytes a step. So the places where the needle's first
-  // byte occurs are compared one by one, as long as the comparing costs
-  // less than the bytes passed over: the common case, as a trigger such as
-  // "[[" sought through text with a link in every paragraph. Where such
-  // places come densely, memmem keeps the search linear.
+  // memmem first reads the whole needle (a match's text, often a paragraph
+  // or a list) to prepare its search. Mostly the needle's first byte occurs
+  // a few times at most where it could start, so those places are compared
+  // first; past a few, memmem keeps the search linear. A short needle (a
+  // trigger such as "**" or "[[") is compared at every place its first
+  // byte holds: memchr reads many bytes a step, where memmem reads short
+  // needles a byte at a time, and each comparison is bounded.
   const std::size_t last = haystack.size() - needle.size();
+  const int max_tries = needle.size() <= kShortNeedle ? std::numeric_limits<int>::max() : 4;
   std::size_t at = 0;
-  std::size_t compared = 0;
-  for (;;) {
+  for (int tries = 0; tries < max_tries; ++tries) {
     const void* found = std::memchr(haystack.data() + at, needle.front(), last - at + 1);
     if (found == nullptr) return std::string_view::npos;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
-    if (std::memcmp(haystack.data() + at, needle.data(), needle.size()) == 0) return at;
+    if (SameAfterFirst(haystack.data() + at, needle)) return at;
     if (++at > last) return std::string_view::npos;
-    compared += needle.size();
-    if (compared > at + 256) break;
   }
   const void* found =
       memmem(haystack.data() + at, haystack.size() - at, needle.data(), needle.size());
@@ -455,6 +468,128 @@ Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scop
   const std::size_t header = PastQuoteHeader(text, at, scope.runs);
   end = PastLines(text, header == std::string_view::npos ? at : header);
   return Found::kMatch;
+}
+
+namespace {
+
+// Where the title line that starts at line (with "#" or "=") ends with
+// its line ends, or npos. Its text is "#" marks and at least one more
+// character, or one to six "=", a text without "=", and one to six "=";
+// at least two line-end characters follow (a "\r\n" alone counts as two
+// line ends), all of them taken.
+std::size_t PastTitle(std::string_view text, std::size_t line) {
+  const std::size_t line_end = LineEnd(text, line);
+  if (text[line] == '#') {
+    if (line_end - line < 2) return std::string_view::npos;
+  } else {
+    std::size_t inner = line;
+    while (inner < line_end && text[inner] == '=') ++inner;
+    std::size_t closing = line_end;
+    while (closing > inner && text[closing - 1] == '=') --closing;
+    if (inner - line > 6 || line_end - closing > 6 || closing == inner || closing == line_end ||
+        std::memchr(text.data() + inner, '=', closing - inner) != nullptr) {
+      return std::string_view::npos;
+    }
+  }
+  std::size_t end = line_end;
+  while (end < text.size() && util::IsLineBreak(text[end])) ++end;
+  return end - line_end >= 2 ? end : std::string_view::npos;
+}
+
+}  // namespace
+
+Found FindTitle(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                std::size_t& start, std::size_t& end) {
+  const auto opens = [](char c) { return c == '#' || c == '='; };
+  for (std::size_t line = FirstLine(text, from, opens); line != std::string_view::npos;
+       line = FirstLine(text, line + 1, opens)) {
+    end = PastTitle(text, line);
+    if (end != std::string_view::npos) {
+      start = line;
+      return Found::kMatch;
+    }
+  }
+  return Found::kNone;
+}
+
+namespace {
+
+// Where the first run of three or more marks from at starts, or npos.
+std::size_t FirstTripleMark(std::string_view text, std::size_t at, char mark) {
+  while (at < text.size()) {
+    const void* found = std::memchr(text.data() + at, mark, text.size() - at);
+    if (found == nullptr) return std::string_view::npos;
+    const auto run = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    at = run;
+    while (at < text.size() && text[at] == mark) ++at;
+    if (at - run >= 3) return run;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+Found FindCodeBlock(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                    std::size_t& start, std::size_t& end) {
+  const auto opens = [](char c) { return c == '"' || c == '\'' || c == '`'; };
+  for (std::size_t line = FirstLine(text, from, opens); line != std::string_view::npos;
+       line = FirstLine(text, line + 1, opens)) {
+    const char mark = text[line];
+    const std::size_t opening = line + 1;
+    if (opening < text.size() && text[opening] == ' ') {
+      // A fence of marks and blanks: its body has rules of its own.
+      if (text.substr(line, 5) == std::string{mark, ' ', mark, ' ', mark}) return Found::kUnknown;
+      continue;
+    }
+    if (text.substr(line, 3) != std::string(3, mark)) continue;
+    // The information takes the whole first line when a body that runs
+    // from its end meets a closing fence: the body takes any text but
+    // runs of three marks, so it ends at the first such run. Without one,
+    // a shorter information might still end the block on its first line.
+    const std::size_t closing = FirstTripleMark(text, LineEnd(text, line + 3), mark);
+    if (closing == std::string_view::npos) return Found::kUnknown;
+    start = line;
+    end = closing + 3;
+    return Found::kMatch;
+  }
+  return Found::kNone;
+}
+
+Found FindTable(std::string_view text, std::size_t from, const SearchScope& /*scope*/,
+                std::size_t& start, std::size_t& end) {
+  const auto opens = [](char c) { return c == '['; };
+  std::size_t line = FirstLine(text, from, opens);
+  while (line != std::string_view::npos && (line + 1 == text.size() || text[line + 1] != '|')) {
+    line = FirstLine(text, line + 1, opens);
+  }
+  if (line == std::string_view::npos) return Found::kNone;
+  // Rows of bars and plain text, lines ended by "\n": each row reads to
+  // its line end, and the first "|]" that opens a line closes the table.
+  // Quotes (strings that span lines), lines ended by "\r" and a row of a
+  // bar alone (whose line end may join the next line to it) can make the
+  // engine read the rows otherwise: left to it.
+  std::size_t at = line + 2;
+  bool header = true;
+  while (true) {
+    const std::size_t line_end = LineEnd(text, at);
+    if (line_end == text.size() || text[line_end] == '\r') return Found::kUnknown;
+    if (!header && (std::memchr(text.data() + at, '"', line_end - at) != nullptr ||
+                    std::memchr(text.data() + at, '\'', line_end - at) != nullptr)) {
+      return Found::kUnknown;
+    }
+    header = false;
+    at = line_end;
+    while (at < text.size() && text[at] == '\n') ++at;
+    if (at + 1 >= text.size() || text[at] != '|' || util::IsLineBreak(text[at + 1])) {
+      return Found::kUnknown;
+    }
+    if (text[at + 1] == ']') {
+      start = line;
+      end = at + 2;
+      return Found::kMatch;
+    }
+    ++at;
+  }
 }
 
 Found FindCheckbox(std::string_view text, std::size_t from, const SearchScope& /*scope*/,

@@ -110,6 +110,23 @@ Found FindParagraph(std::string_view text, std::size_t from, const SearchScope& 
 Found FindQuote(std::string_view text, std::size_t from, const SearchScope& scope,
                 std::size_t& start, std::size_t& end);
 
+// Titles: at a line start, "#" marks and a text, or "=" marks, a text
+// without "=" and "=" marks, then two line ends or more.
+Found FindTitle(std::string_view text, std::size_t from, const SearchScope& scope,
+                std::size_t& start, std::size_t& end);
+
+// Code blocks: at a line start, three quotes, apostrophes or backticks,
+// an information line, a body and the same three marks. Fences of marks
+// and blanks ("' ' '") are left to the engine.
+Found FindCodeBlock(std::string_view text, std::size_t from, const SearchScope& scope,
+                    std::size_t& start, std::size_t& end);
+
+// Tables: at a line start, "[|" and a line, rows opened by "|", and "|]"
+// at a line start. Rows that hold quotes or "\r" line ends are left to
+// the engine.
+Found FindTable(std::string_view text, std::size_t from, const SearchScope& scope,
+                std::size_t& start, std::size_t& end);
+
 // Check marks: "[" and "-", "x" or " " and "]" (checkbox), the same in
 // parentheses (radio), "{" and "w", "v" or "x" and "}" (tick); letters in
 // either case.

@@ -73,11 +73,17 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
     if (trigger != nullptr) *trigger = start;
     return start == text.size() && module.never_first.any() ? std::string_view::npos : start;
   }
-  // Most modules have a single trigger, sought without windows.
-  const std::size_t first =
-      module.triggers.size() == 1
-          ? std::min(FirstOccurrence(text, module.triggers.front()), text.size())
-          : FirstOfTriggers(text, module.triggers);
+  // Most modules have a single trigger, sought without windows, and most
+  // of those a trigger of one byte, sought by memchr alone.
+  std::size_t first = text.size();
+  if (module.triggers.size() > 1) {
+    first = FirstOfTriggers(text, module.triggers);
+  } else if (module.triggers.front().size() > 1) {
+    first = std::min(FirstOccurrence(text, module.triggers.front()), text.size());
+  } else if (const void* found =
+                 std::memchr(text.data(), module.triggers.front().front(), text.size())) {
+    first = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  }
   if (first == text.size()) return std::string_view::npos;
   if (trigger != nullptr) *trigger = first;
   // The text of a match, wherever it occurs, holds a trigger within its

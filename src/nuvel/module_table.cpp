@@ -119,6 +119,7 @@ std::vector<ModuleRow> ModuleTable() {
        .method = &Nuvel::ModuleTitle,
        .patterns = {"(?m)^(?:(#{1,6})[\\t ]*([^\\r\\n]+)|(={1,6})[\\t ]*([^\\r\\n=]+)={1,6})(?:"
                     "\\n|\\r\\n|\\r){2,}"},
+       .matcher = FindTitle,
        .group_reader = ReadTitleGroups,
        .triggers = {"#", "="}},
       {.key = "list",
@@ -141,6 +142,7 @@ std::vector<ModuleRow> ModuleTable() {
                     "'([^\\r\\n]*)((?:[^']+|[\\r\\n]|'[^ ]|(' ){1,2}[^'])*)' ' "
                     "'|`{3}([^\\r\\n]*)((?:[^`]+|[\\r\\n]+|`{1,2}[^`])*)`{3}|` ` "
                     "`([^\\r\\n]*)((?:[^`]+|[\\r\\n]|`[^ ]|(` ){1,2}[^`])*)` ` `)"},
+       .matcher = FindCodeBlock,
        .group_reader = ReadCodeBlockGroups,
        .triggers = {"\"\"\"", "\" \" \"", "'''", "' ' '", "```", "` ` `"}},
       {.key = "table",
@@ -150,6 +152,7 @@ std::vector<ModuleRow> ModuleTable() {
            {"(?m)^\\[\\|([^\\r\\n]*)[\\r\\n]+((^\\|([^\\]]([^\\r\\n\"\\']|\"([^\"\\\\\\\\]+|"
             "\\\\\\\\(.|[\\r\\n])|[\\r\\n]+)*\"|\\'([^\\'\\\\\\\\]+|\\\\\\\\(.|[\\r\\n])|["
             "\\r\\n]+)*\\')*)?[\\r\\n]+)*)^\\|\\]"},
+       .matcher = FindTable,
        .group_reader = ReadTableGroups,
        .triggers = {"[|"}},
       {.key = "quote",

@@ -129,9 +129,10 @@ class Nuvel {
   friend Nuvel NewNuvel();
   Nuvel() = default;
 
-  // "<tag>" + group 1 converted as inline text + "</tag>".
-  void Wrap(std::string_view tag, Conversion& conversion, const PatternMatch& matches, int language,
-            std::string_view path, std::string& output) const;
+  // The opening tag, group 1 converted as inline text, the closing tag.
+  void Wrap(std::string_view opening, std::string_view closing, Conversion& conversion,
+            const PatternMatch& matches, int language, std::string_view path,
+            std::string& output) const;
 
   ModuleSelection selection_;
   // The closing pattern of every fence a block opener can have.

@@ -1,6 +1,7 @@
 #include "nuvel/patterns.hpp"
 
 #include <cstring>
+#include <optional>
 
 #include <boost/container/small_vector.hpp>
 
@@ -95,11 +96,12 @@ PatternsModel::PatternsModel()
           "[\\n\\r](([^\\.\\(\\s]+|\\..)+)\\([^\\n\\r]+[\\r\\n]+\\s+([^\\:\\s]+)\\:([0-9]+)",
           PatternOptions()) {}
 
-PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* groups,
-                                       std::size_t from) const {
+namespace {
+
+// The record of a match whose text is whole, placed where that text first
+// occurs in text from `from` on; not Ok when it occurs nowhere there.
+PatternMatch Located(std::string_view text, std::string_view whole, std::size_t from) {
   PatternMatch match;
-  if (groups == nullptr || groups->empty()) return match;
-  const std::string_view whole = groups->front();
   std::size_t index = std::string_view::npos;
   if (from > text.size()) return match;
   if (whole.data() >= text.data() + from &&
@@ -110,6 +112,10 @@ PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* group
     const auto at = static_cast<std::size_t>(whole.data() - text.data());
     if (whole.empty()) {
       index = from;
+    } else if (at == from) {
+      // Nothing before it to hold its text: mostly a search finds its
+      // match where it begins.
+      index = at;
     } else {
       index = FirstOccurrence(text.substr(from, at + whole.size() - 1 - from), whole);
       index = index == std::string_view::npos ? at : from + index;
@@ -120,9 +126,19 @@ PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* group
     index += from;
   }
   match.String = text;
-  match.Groups = std::move(*groups);
+  match.Groups.emplace_back(whole);
   match.Span = {index, index + whole.size()};
   match.Ok = true;
+  return match;
+}
+
+}  // namespace
+
+PatternMatch PatternsModel::GetMatches(std::string_view text, MatchGroups* groups,
+                                       std::size_t from) const {
+  if (groups == nullptr || groups->empty()) return PatternMatch();
+  PatternMatch match = Located(text, groups->front(), from);
+  if (match.Ok && groups->size() > 1) match.Groups = std::move(*groups);
   return match;
 }
 
@@ -135,7 +151,6 @@ PatternMatch PatternsModel::Match(std::string_view text, const RE2& pattern,
     return GetMatches(text, nullptr);
   }
   MatchGroups groups;
-  groups.reserve(pieces.size());
   for (const re2::StringPiece& piece : pieces) {
     // A group that took no part has no data; it reads as "".
     groups.emplace_back(piece.data() == nullptr ? std::string_view()
@@ -170,8 +185,7 @@ PatternMatch PatternsModel::Find(std::string_view text, const RE2& pattern, std:
                                                              RE2::UNANCHORED, &whole, 1)));
     if (!found) return GetMatches(text, nullptr);
   }
-  MatchGroups groups{std::string_view(whole.data(), whole.size())};
-  PatternMatch match = GetMatches(text, &groups, from);
+  PatternMatch match = Located(text, std::string_view(whole.data(), whole.size()), from);
   if (match.Ok && pattern.NumberOfCapturingGroups() > 0) {
     match.unread.pattern = &pattern;
     match.unread.start = static_cast<std::size_t>(whole.data() - text.data());
@@ -200,9 +214,10 @@ bool PatternsModel::FindSpan(std::string_view text, const RE2& pattern, Matcher 
     span = match.Span;
     return match.Ok;
   }
-  // As GetMatches places it: the first occurrence of the match's text.
+  // As GetMatches places it: the first occurrence of the match's text,
+  // which a match at the start of text is.
   std::size_t index = end > start ? start : 0;
-  if (end > start) {
+  if (end > start && start > 0) {
     const std::size_t earlier =
         FirstOccurrence(text.substr(0, end - 1), text.substr(start, end - start));
     if (earlier != std::string_view::npos) index = earlier;
@@ -218,8 +233,8 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
   const int count = unread.pattern->NumberOfCapturingGroups() + 1;
   // All the groups are kept mostly: they are read straight into the
   // record, group 0 kept as it is.
-  MatchGroups kept;
-  MatchGroups& groups = unread.keep == 0 ? match.Groups : kept;
+  std::optional<MatchGroups> kept;
+  MatchGroups& groups = unread.keep == 0 ? match.Groups : kept.emplace();
   const std::string_view whole = match.Groups.empty() ? std::string_view() : match.Groups.front();
   groups.assign(static_cast<std::size_t>(count), std::string_view());
   if (reader == nullptr || !reader(match.String, unread.start, unread.end, groups)) {

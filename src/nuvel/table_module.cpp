@@ -60,12 +60,15 @@ void Nuvel::ModuleTable(Conversion& conversion, const PatternMatch& matches, int
       // open the match.
       const std::string_view item = cells.substr(cell[0], cell[1] - cell[0]);
       const std::size_t span = std::min(item.find_first_not_of('|'), item.size());
-      Append(html, "<t", kind);
-      if (span >= 2) Append(html, " colspan=\"", std::to_string(span), "\"");
-      html += ">";
+      // Each tag written whole: a table writes tens of thousands.
+      if (span >= 2) {
+        Append(html, "<t", kind, " colspan=\"", std::to_string(span), "\">");
+      } else {
+        html += header ? "<th>" : "<td>";
+      }
       AnalyseInto(conversion, Unquoted(TrimView(item.substr(span))), language, NVL.SUBITEM, path,
                   html);
-      Append(html, "</t", kind, ">");
+      html += header ? "</th>" : "</td>";
       cells.remove_prefix(cell[1]);
     }
     html += "</tr>";

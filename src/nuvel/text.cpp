@@ -45,6 +45,11 @@ void Restore(std::string_view text, const util::Strings& fragments, std::size_t 
 std::string FilterHTMLSpecialCharacters(std::string_view _string) {
   std::string output;
   output.reserve(_string.size());
+  AppendFilteredHTML(output, _string);
+  return output;
+}
+
+void AppendFilteredHTML(std::string& output, std::string_view _string) {
   // The text between special characters is copied a run at a time; each
   // character's entity name is looked up once.
   std::array<const std::string*, 3> names{};  // of "&", "<", ">"
@@ -59,7 +64,6 @@ std::string FilterHTMLSpecialCharacters(std::string_view _string) {
     done = at + 1;
   }
   output.append(_string.substr(done));
-  return output;
 }
 
 std::string MarkReplace(std::string_view _string, const PatternMatch& matches,
@@ -81,19 +85,21 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
 }
 
 // The lines of text, split at "\n", "\r\n" and "\r", empty ones left out.
-std::vector<std::string_view> NonEmptyLines(std::string_view text) {
+bool NextNonEmptyLine(std::string_view text, std::size_t& at, std::string_view& line) {
   // Empty lines are left out, so every run of line breaks, "\r\n" or
   // not, only separates two lines.
+  while (at < text.size() && util::IsLineBreak(text[at])) ++at;
+  if (at >= text.size()) return false;
+  const std::size_t start = at;
+  at = LineEnd(text, at);
+  line = text.substr(start, at - start);
+  return true;
+}
+
+std::vector<std::string_view> NonEmptyLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    if (util::IsLineBreak(text[at])) {
-      ++at;
-      continue;
-    }
-    const std::size_t start = at;
-    at = LineEnd(text, at);
-    lines.push_back(text.substr(start, at - start));
-  }
+  std::string_view line;
+  for (std::size_t at = 0; NextNonEmptyLine(text, at, line);) lines.push_back(line);
   return lines;
 }
 

@@ -21,6 +21,8 @@ namespace zel::nuvel {
 
 // "&", "<" and ">" as entities; everything else, quotes included, unchanged.
 std::string FilterHTMLSpecialCharacters(std::string_view _string);
+// The same text written at the end of output.
+void AppendFilteredHTML(std::string& output, std::string_view _string);
 
 // _string with the text at matches.Span replaced by the placeholder of the
 // next fragment, whose text (group 0) is appended to fragments. A failed
@@ -37,6 +39,9 @@ std::string RestoreMarks(std::string_view _string, const util::Strings& fragment
 // The lines of text, split at "\n", "\r\n" and "\r", empty ones left out,
 // as views into it.
 std::vector<std::string_view> NonEmptyLines(std::string_view text);
+// The same lines one at a time: the next one from at (which moves past
+// it) into line, false when none is left.
+bool NextNonEmptyLine(std::string_view text, std::size_t& at, std::string_view& line);
 
 // data without the indentation (spaces and tabs, one each) that all its
 // non-empty lines share; line breaks stay as they were.

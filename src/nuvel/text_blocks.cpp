@@ -149,7 +149,8 @@ void Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int 
   // Every item writes something, so the list is empty until the first.
   const std::size_t begin = output.size();
   std::string last_mark;
-  for (const std::string_view line : NonEmptyLines(matches.Groups[0])) {
+  std::string_view line;
+  for (std::size_t rest = 0; NextNonEmptyLine(matches.Groups[0], rest, line);) {
     const PatternMatch read = ReadListLine(line);
     if (!read.Ok) continue;
     ListItem item;

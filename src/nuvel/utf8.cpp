@@ -15,12 +15,19 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 std::optional<std::string> ToValidUTF8(std::string_view text) {
   std::size_t at = 0;
+  // Most text is ASCII: read thirty-two bytes a step, one test for four
+  // words, up to the first byte past ASCII.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::uint64_t words[4]; at + sizeof words <= text.size(); at += sizeof words) {
+    std::memcpy(words, text.data() + at, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
+  }
   while (at < text.size()) {
-    // Eight ASCII bytes at a time: most text is ASCII.
+    // Eight ASCII bytes at a time.
     std::uint64_t word = 0;
     if (at + sizeof word <= text.size()) {
       std::memcpy(&word, text.data() + at, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      if ((word & kHighBits) == 0) {
         at += sizeof word;
         continue;
       }

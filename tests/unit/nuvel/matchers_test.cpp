@@ -169,6 +169,59 @@ TEST(NuvelMatchers, ParagraphsAndQuotesFoundAsTheEngineFindsThem) {
   }
 }
 
+// Titles: runs of "#" and of "=" up to past six, texts with and without
+// "=", blanks, and every kind and count of line ends after them.
+TEST(NuvelMatchers, TitlesFoundAsTheEngineFindsThem) {
+  const NVLModule& title = Converter().modules.at("title");
+  ASSERT_NE(title.matcher, nullptr);
+  const std::vector<std::string> pieces = {
+      "#",   "##",       "#######", "=",  "==",   "=======", " ",    "\t",  "a",
+      "x y", "\xC3\xA9", "\n",      "\n", "\r\n", "\r",      "\n\n", "\r\r"};
+  CompareOnRandomTexts(*title.patterns.front(), title.matcher, pieces, 20261216, 5000, 16);
+  for (const std::string_view text :
+       {"## Title\n\ntext", "#\n\n#x\r\n", "= a =\r\n", "=a==b=\n\n", "====== a ======\n\n",
+        "======= a =\n\n", "= a =======\n\n", "x\r## no\n\n## yes\n\n", "##\n", "===\n\n"}) {
+    CompareMatcher(title, text);
+  }
+  EXPECT_EQ(FoundAt(title.matcher, "x\n## T\r\n\r\ny"), Place(2, 10));
+}
+
+// Code blocks: fences of each mark, runs of one to four marks inside,
+// fences of marks and blanks, information lines and line ends of every
+// kind.
+TEST(NuvelMatchers, CodeBlocksFoundAsTheEngineFindsThem) {
+  const NVLModule& code_block = Converter().modules.at("code_block");
+  ASSERT_NE(code_block.matcher, nullptr);
+  const std::vector<std::string> pieces = {
+      "'''", "''",    "'", "''''", "' ' '", "\"\"\"", "\"", "\" \" \"", "```", "`",
+      "``",  "` ` `", "a", " ",    "x y",   "\n",     "\n", "\r\n",     "\r",  "\xC3\xA9"};
+  CompareOnRandomTexts(*code_block.patterns.front(), code_block.matcher, pieces, 20261217, 5000,
+                       16);
+  for (const std::string_view text :
+       {"'''cpp\nint x;\n'''\n", "x\n'''a'''\nb\n''''\n", "'''a'''", "```\n``\n`x\n````",
+        "\"\"\"\r\"\"x\r\"\"\"", "x\r'''\n'''", "' ' '\nx\n' ' '"}) {
+    CompareMatcher(code_block, text);
+  }
+  EXPECT_EQ(FoundAt(code_block.matcher, "p\n'''cpp\nx ''\n'''\nq"), Place(2, 17));
+}
+
+// Whole tables: rows of bars, plain text and quotes, rows of a bar alone,
+// closings that open a line or not, line ends of every kind.
+TEST(NuvelMatchers, TablesFoundAsTheEngineFindsThem) {
+  const NVLModule& table = Converter().modules.at("table");
+  ASSERT_NE(table.matcher, nullptr);
+  const std::vector<std::string> pieces = {"[|", "|]", "|",    "||", "|^",      "a b",
+                                           "x",  "]",  "\"",   "'",  "\\",      "\n",
+                                           "\n", "\n", "\r\n", "\r", "\xC3\xA9"};
+  CompareOnRandomTexts(*table.patterns.front(), table.matcher, pieces, 20261218, 5000, 20);
+  for (const std::string_view text :
+       {"[|a\n|^x|y\n|1|2\n|]\n", "p\n[|\n\n|a\n\n|]", "[|\n|\n|]\n|]", "[|\n|a\nb\n|]",
+        "[|\n|x\"a\n|]\n\"\n|]", "x [|\n|]\n[|\n|]"}) {
+    CompareMatcher(table, text);
+  }
+  EXPECT_EQ(FoundAt(table.matcher, "p\n[|c\n|a|b\n|]x"), Place(2, 13));
+}
+
 // Underline, strike and inline code: runs of one to four marks, text
 // between them, line ends.
 TEST(NuvelMatchers, DoubledMarksFoundAsTheEngineFindsThem) {

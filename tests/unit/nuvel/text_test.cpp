@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "nuvel/conversion.hpp"
+#include "nuvel/patterns.hpp"
 #include "nuvel/utf8.hpp"
 
 namespace zel::nuvel {
@@ -61,6 +66,26 @@ TEST(NuvelText, RestoreMarksAlwaysEnds) {
   EXPECT_EQ(RestoreMarks("###@&&_99999999999999999999999_&&@###", three), "");
 }
 
+// An id is its title with each run of characters other than letters and
+// digits made one "-" (the engine's replacement), then a "-" that opens
+// it dropped, or else one that closes it.
+TEST(NuvelConversion, IdsReplaceWhatTheEngineFinds) {
+  const std::vector<std::string> pieces = {"a", "Z",  "09", " ",    "  ",   "-", "!", "(", ")",
+                                           "_", "\t", "~",  "\x7F", "\x01", "é", "K", "k"};
+  std::mt19937 random(20261219);
+  for (int n = 0; n < 3000; ++n) {
+    std::string title;
+    for (std::size_t i = random() % 10; i > 0; --i) title += pieces[random() % pieces.size()];
+    std::string expected = Patterns.Replace(title, Patterns.RE_CHARACTERS_NO_ID, "-");
+    if (expected.starts_with('-')) {
+      expected.erase(0, 1);
+    } else if (expected.ends_with('-')) {
+      expected.pop_back();
+    }
+    EXPECT_EQ(Conversion().Id(title), expected) << title;
+  }
+}
+
 TEST(NuvelConversion, IdsAreUniqueWithinOneConversion) {
   Conversion conversion;
   EXPECT_EQ(conversion.Id("Hello World"), "Hello-World");
@@ -98,6 +123,14 @@ TEST(NuvelUTF8, InvalidBytesBecomeReplacementCharacters) {
                         "abcdefgh"),
             std::nullopt);
   EXPECT_EQ(ToValidUTF8("abcdefghijklmno\xFF"), "abcdefghijklmno\xEF\xBF\xBD");
+  // An invalid byte at every place of the blocks of four words read at once
+  // and of the words after them.
+  for (std::size_t at = 0; at < 80; ++at) {
+    const std::string before(at, 'a');
+    const std::string after(80 - at, 'b');
+    EXPECT_EQ(ToValidUTF8(before + "\xFF" + after), before + "\xEF\xBF\xBD" + after) << at;
+    EXPECT_EQ(ToValidUTF8(before + "\xC3\xB1" + after), std::nullopt) << at;
+  }
 }
 
 }  // namespace
