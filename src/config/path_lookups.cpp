@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "platform/file_system.hpp"
+#include "util/text.hpp"
 
 namespace zel::config {
 
@@ -65,13 +66,6 @@ bool IsLink(const char* path) {
   return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
 }  // namespace
 
 struct PathLookups::State {
@@ -86,12 +80,13 @@ struct PathLookups::State {
   // not remembered, as a report may have been read before it was stored.
   // Changed under mutex; read without it by Generation, on every request.
   std::atomic<std::uint64_t> generation{0};
-  std::unordered_map<std::string, std::optional<platform::FileIdentity>, TextHash, std::equal_to<>>
+  std::unordered_map<std::string, std::optional<platform::FileIdentity>, util::TextHash,
+                     std::equal_to<>>
       found;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> watched;
+  std::unordered_set<std::string, util::TextHash, std::equal_to<>> watched;
   // Folders a lookup through which cannot be remembered (see Watch).
-  std::unordered_set<std::string, TextHash, std::equal_to<>> unwatchable;
-  std::unordered_map<std::string, Found, TextHash, std::equal_to<>> searches;
+  std::unordered_set<std::string, util::TextHash, std::equal_to<>> unwatchable;
+  std::unordered_map<std::string, Found, util::TextHash, std::equal_to<>> searches;
 
   // What the reports read tell: nothing changed, entries changed, or a
   // folder itself went, came or moved, so that a path once watched as a

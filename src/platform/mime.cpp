@@ -45,6 +45,21 @@ MimeTypes& SystemTypes() {
   return types;
 }
 
+// The table entry for "." + extension; the key fits the string's own room
+// for extensions of up to 14 characters, so a lookup allocates nothing.
+const std::string* Find(const util::TextHashed<std::string>& table, std::string_view extension,
+                        bool lower) {
+  std::string key(".");
+  key += extension;
+  if (lower) {
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  const auto found = table.find(key);
+  return found == table.end() ? nullptr : &found->second;
+}
+
 }  // namespace
 
 std::optional<std::string_view> MimeExtension(std::string_view path) {
@@ -78,23 +93,7 @@ void RegisterMime(std::string_view extension, std::string_view type) {
 
 MimeTypes::MimeTypes(std::string register_path, Clock clock)
     : register_path_(std::move(register_path)), clock_(std::move(clock)) {
-  const MimeTable built_in = BuiltInTable();
-  base_.insert(built_in.begin(), built_in.end());
-  Merge();
-}
-
-// The table entry for "." + extension; the key fits the string's own room
-// for extensions of up to 14 characters, so a lookup allocates nothing.
-const std::string* MimeTypes::Find(const Index& table, std::string_view extension, bool lower) {
-  std::string key(".");
-  key += extension;
-  if (lower) {
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  const auto found = table.find(key);
-  return found == table.end() ? nullptr : &found->second;
+  for (const auto& [extension, type] : BuiltInTable()) types_.emplace(extension, type);
 }
 
 std::string MimeTypes::Get(std::string_view path) {
@@ -108,7 +107,7 @@ std::string MimeTypes::Get(std::string_view path) {
   // As written first, then in lower case (when that is another text).
   for (const bool lower : {false, true}) {
     if (lower && !has_upper) break;
-    if (const std::string* type = Find(merged_, *extension, lower)) return *type;
+    if (const std::string* type = Find(types_, *extension, lower)) return *type;
   }
   return std::string(kUnknownType);
 }
@@ -116,12 +115,7 @@ std::string MimeTypes::Get(std::string_view path) {
 void MimeTypes::Register(std::string_view extension, std::string_view type) {
   std::unique_lock lock(tables_);
   registered_.insert_or_assign(std::string(extension), std::string(type));
-  Merge();
-}
-
-void MimeTypes::Merge() {
-  merged_ = base_;
-  for (const auto& [extension, type] : registered_) merged_.insert_or_assign(extension, type);
+  types_.insert_or_assign(std::string(extension), std::string(type));
 }
 
 void MimeTypes::ReadRegisterWhenDue() {
@@ -139,8 +133,9 @@ void MimeTypes::ReadRegisterWhenDue() {
   }
   const MimeTable entries = ParseMimeTypes(*text);
   std::unique_lock lock(tables_);
-  for (const auto& [extension, type] : entries) base_.insert_or_assign(extension, type);
-  Merge();
+  for (const auto& [extension, type] : entries) {
+    if (!registered_.contains(extension)) types_.insert_or_assign(extension, type);
+  }
   register_read_.store(true, std::memory_order_release);
 }
 

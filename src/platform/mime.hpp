@@ -23,6 +23,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "util/text.hpp"
+
 namespace zel::platform {
 
 using MimeTable = std::map<std::string, std::string, std::less<>>;
@@ -65,24 +67,13 @@ class MimeTypes {
   // On the clock, since its epoch: while the register is missing, uses
   // before it neither read nor wait for one another.
   std::atomic<std::chrono::steady_clock::duration> next_attempt_{};
-  // Hashed: every file served looks its extension up, in a register of
-  // about a thousand entries.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  using Index = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
-  static const std::string* Find(const Index& table, std::string_view extension, bool lower);
-
   std::shared_mutex tables_;
-  // Remakes merged_ from the other two, under tables_ held exclusively.
-  void Merge();
-
-  Index base_;        // built in, then the register's entries
-  Index registered_;  // RegisterMime's, over base_
-  Index merged_;      // registered_ over base_: what a lookup reads
+  // Hashed: every file served looks its extension up, in a register of
+  // about a thousand entries. types_ is what a lookup reads: built in, then
+  // the register's entries, then RegisterMime's, which registered_ keeps so
+  // that a register read later does not replace them.
+  util::TextHashed<std::string> types_;
+  util::TextHashed<std::string> registered_;
 };
 
 }  // namespace zel::platform

@@ -7,13 +7,27 @@
 // Pure functions, safe on any thread.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "util/value.hpp"
 
 namespace zel::util {
+
+// Hashes std::string and std::string_view alike: unordered containers keyed
+// by strings are then looked up with views, without making a string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+template <class T>
+using TextHashed = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // A non-empty string of letters, digits, "_" and "-".
 bool IsPascalKey(const Value& item);
