@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config
   libre2-dev libboost1.81-dev libboost-json1.81-dev libboost-stacktrace1.81-dev
-  libgtest-dev libbenchmark-dev media-types zlib1g-dev libicu-dev
+  libgtest-dev libbenchmark-dev media-types zlib1g-dev libicu-dev libmimalloc-dev
   clang-14 libclang-rt-14-dev clang-format
   chromium chromium-driver fonts-dejavu-core
   # The deployment test runs its own nginx, as the user, from a temporary folder.

@@ -192,6 +192,14 @@ void NotModified(HTTPResponseWriter& writer) {
 }  // namespace
 
 std::string FileTag(const platform::FileIdentity& file) {
+  // Each event loop mostly answers the same few files again and again: the
+  // last tag it wrote is kept, and compared field by field.
+  thread_local platform::FileIdentity last_file;
+  thread_local std::string last_tag;
+  if (!last_tag.empty() && file.inode == last_file.inode && file.size == last_file.size &&
+      file.modified_ns == last_file.modified_ns && file.changed_ns == last_file.changed_ns) {
+    return last_tag;
+  }
   // Written in place, then made a string once: every file answer has one.
   char tag[2 + 4 * 17];
   char* end = tag;
@@ -204,10 +212,14 @@ std::string FileTag(const platform::FileIdentity& file) {
     end = std::to_chars(end, tag + sizeof tag, part, 16).ptr;
   }
   *end++ = '"';
-  return std::string(tag, end);
+  last_file = file;
+  last_tag.assign(tag, end);
+  return last_tag;
 }
 
-std::string HTTPDate(std::int64_t seconds) {
+namespace {
+
+std::string HTTPDateOf(std::int64_t seconds) {
   // Written by hand: HTTP dates are English whatever the locale, and every
   // file answer carries one. The calendar is computed, not asked of
   // gmtime_r, which takes the C library's time zone lock on every call: the
@@ -261,6 +273,18 @@ std::string HTTPDate(std::int64_t seconds) {
   two(in_day % 60);
   put(" GMT");
   return std::string(text, end);
+}
+
+}  // namespace
+
+std::string HTTPDate(std::int64_t seconds) {
+  // A file's date repeats from one of its answers to the next.
+  thread_local std::int64_t last_seconds = 0;
+  thread_local std::string last_date;
+  if (!last_date.empty() && seconds == last_seconds) return last_date;
+  last_date = HTTPDateOf(seconds);
+  last_seconds = seconds;
+  return last_date;
 }
 
 std::optional<std::int64_t> ParseHTTPDate(std::string_view text) {
