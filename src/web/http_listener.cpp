@@ -77,7 +77,7 @@ class Listener : public Stoppable, public std::enable_shared_from_this<Listener>
     if (parts_->tracker->Full()) return Pause();
     // Each connection lives on the next loop.
     acceptor_.async_accept(loops_.Next(),
-                           [self = shared_from_this()](error_code error, tcp::socket socket) {
+                           [self = shared_from_this()](error_code error, LoopSocket socket) {
                              self->OnAccept(error, std::move(socket));
                            });
   }
@@ -87,7 +87,7 @@ class Listener : public Stoppable, public std::enable_shared_from_this<Listener>
     pause_.async_wait([self = shared_from_this()](error_code) { self->DoAccept(); });
   }
 
-  void OnAccept(error_code error, tcp::socket socket) {
+  void OnAccept(error_code error, LoopSocket socket) {
     if (parts_->tracker->stopping()) return Ended();
     if (error == net::error::operation_aborted) return End("accept: " + error.message());
     // Out of descriptors, or a connection that died in the queue: pause and

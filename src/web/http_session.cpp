@@ -266,7 +266,7 @@ std::shared_ptr<Answer> MakeAnswer(HTTPResponseWriter& writer, unsigned version,
 
 class Session : public Stoppable, public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler,
+  Session(LoopSocket&& socket, std::shared_ptr<const HTTPHandler> handler,
           std::shared_ptr<const SessionParts> parts)
       : socket_(std::move(socket)),
         silence_(socket_.get_executor()),
@@ -516,7 +516,7 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
   }
 
   void WaitForRoom() {
-    socket_.async_wait(tcp::socket::wait_write,
+    socket_.async_wait(LoopSocket::wait_write,
                        [self = shared_from_this()](beast::error_code error) {
                          if (error) return self->Abort();
                          self->WriteMore();
@@ -537,13 +537,13 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
   void Abort() {
     answer_.reset();
     beast::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.shutdown(LoopSocket::shutdown_both, ignored);
     socket_.close(ignored);
   }
 
   void DoClose() {
     beast::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    socket_.shutdown(LoopSocket::shutdown_send, ignored);
   }
 
   // Every byte read or written moves the deadline; one wait per connection
@@ -568,8 +568,8 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
 
   using Clock = std::chrono::steady_clock;
 
-  tcp::socket socket_;
-  net::steady_timer silence_;
+  LoopSocket socket_;
+  net::steady_timer::rebind_executor<net::io_context::executor_type>::other silence_;
   Clock::time_point deadline_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -587,7 +587,7 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-void StartSession(tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler,
+void StartSession(LoopSocket&& socket, std::shared_ptr<const HTTPHandler> handler,
                   std::shared_ptr<const SessionParts> parts) {
   auto session = std::make_shared<Session>(std::move(socket), std::move(handler), parts);
   parts->tracker->Add(session);

@@ -8,6 +8,7 @@
 // answer's refinements run on a worker thread.
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <memory>
@@ -26,7 +27,13 @@ struct SessionParts {
   boost::asio::thread_pool::executor_type workers;
 };
 
-void StartSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const HTTPHandler> handler,
+// A connection's socket, bound to its event loop's own executor: every
+// completion of a session is dispatched without the type-erased executor's
+// indirections.
+using LoopSocket =
+    boost::asio::ip::tcp::socket::rebind_executor<boost::asio::io_context::executor_type>::other;
+
+void StartSession(LoopSocket&& socket, std::shared_ptr<const HTTPHandler> handler,
                   std::shared_ptr<const SessionParts> parts);
 
 }  // namespace zel::web
