@@ -59,11 +59,36 @@ echo "HTTP benchmark of cold pages, $(date -u +%Y-%m-%d), ${seconds}s per run, $
 echo "$pages pages of about $(($(stat -c %s "$site/Pages/cold/page-1.n.md") / 1000)) KB," \
   "answers of about $(($(curl -s -o /dev/null -w '%{size_download}' "$kept") / 1000)) KB"
 
+# CPU clock ticks and context switches of every thread of the server.
+counts() {
+  local ticks=0 switches=0 task fields
+  for task in /proc/"$server"/task/*; do
+    read -r -a fields < "$task/stat" || continue
+    ticks=$((ticks + fields[13] + fields[14]))
+    switches=$((switches + $(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$task/status")))
+  done
+  echo "$ticks $switches"
+}
+# A run of the server, then what each answer cost it: CPU time and context
+# switches (a page handed to a worker and back costs two or more; counts,
+# unlike rates, hold on a machine whose neighbours take its cores).
+zel_run() {  # as run
+  local before after
+  read -r -a before <<< "$(counts)"
+  run "$@"
+  read -r -a after <<< "$(counts)"
+  awk -v n="$(awk '/requests in/ {print $1}' "$tmp/wrk.txt")" -v hz="$(getconf CLK_TCK)" \
+    -v t="$((after[0] - before[0]))" -v s="$((after[1] - before[1]))" 'BEGIN {
+      if (n + 0 > 0) printf "%41s server CPU %6.1f us, context switches %5.2f, per answer\n", "",
+        t / hz * 1e6 / n, s / n
+    }'
+}
+
 cold="zel cold pages ($pages)"
-run "$cold" "http://127.0.0.1:$port" 2 64 -s "$tmp/cold.lua"
-run "$cold" "http://127.0.0.1:$port" 1 1 -s "$tmp/cold.lua"
-run "zel kept page" "$kept" 2 64
-run "zel kept page" "$kept" 1 1
+zel_run "$cold" "http://127.0.0.1:$port" 2 64 -s "$tmp/cold.lua"
+zel_run "$cold" "http://127.0.0.1:$port" 1 1 -s "$tmp/cold.lua"
+zel_run "zel kept page" "$kept" 2 64
+zel_run "zel kept page" "$kept" 1 1
 run "nginx static 20 KB html" "$nginx_static" 2 64
 run "nginx static 20 KB html" "$nginx_static" 1 1
 

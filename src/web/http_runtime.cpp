@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "util/worker_pool.hpp"
 #include "web/http_listener.hpp"
 
 namespace zel::web {
@@ -64,7 +64,9 @@ std::size_t MaxConnectionsFor(std::size_t descriptor_limit) {
 
 struct HTTPRuntime::State {
   explicit State(HTTPLimits given)
-      : limits(given), workers(std::max(4u, kWorkersPerCore * Cores())), loops(Cores()) {
+      : limits(given),
+        workers(std::make_shared<util::WorkerPool>(std::max(4u, kWorkersPerCore * Cores()))),
+        loops(Cores()) {
     // A client that goes away in the middle of a sendfile would otherwise
     // end the process: the write fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
@@ -73,12 +75,11 @@ struct HTTPRuntime::State {
     tracker = std::make_shared<ConnectionTracker>(loops.First(), limits.max_connections);
     parts = std::make_shared<const SessionParts>(SessionParts{
         limits, tracker,
-        std::make_shared<CompressedAnswers>(kCompressedAnswers, kCompressedAnswerBytes),
-        workers.get_executor()});
+        std::make_shared<CompressedAnswers>(kCompressedAnswers, kCompressedAnswerBytes), workers});
   }
 
   HTTPLimits limits;
-  net::thread_pool workers;
+  std::shared_ptr<util::WorkerPool> workers;
   EventLoops loops;
   std::shared_ptr<ConnectionTracker> tracker;
   std::shared_ptr<const SessionParts> parts;
@@ -103,7 +104,7 @@ HTTPRuntime::~HTTPRuntime() {
     std::fflush(stderr);
     std::_Exit(0);
   }
-  state.workers.join();
+  state.workers->Join();
   state.signals.reset();
   state.tracker->Release();
 }

@@ -384,7 +384,7 @@ class Session : public Stoppable, public std::enable_shared_from_this<Session> {
     if (answer) return Send(std::move(answer));
     handling_ = true;
     parts_->tracker->WorkStarted();
-    net::post(parts_->workers, [self = shared_from_this(), request = std::move(request)] {
+    parts_->workers->Post([self = shared_from_this(), request = std::move(request)] {
       std::shared_ptr<Answer> answer = self->Work(request);
       self->parts_->tracker->WorkEnded();
       net::post(self->socket_.get_executor(), [self, answer = std::move(answer)]() mutable {

@@ -10,9 +10,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <memory>
 
+#include "util/worker_pool.hpp"
 #include "web/http_connections.hpp"
 #include "web/http_refinements.hpp"
 #include "web/http_runtime.hpp"
@@ -24,7 +24,7 @@ struct SessionParts {
   HTTPLimits limits;
   std::shared_ptr<ConnectionTracker> tracker;
   std::shared_ptr<CompressedAnswers> compressed_answers;
-  boost::asio::thread_pool::executor_type workers;
+  std::shared_ptr<util::WorkerPool> workers;
 };
 
 // A connection's socket, bound to its event loop's own executor: every
