@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <boost/container/small_vector.hpp>
 #include <cstring>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "nuvel/constants.hpp"
@@ -22,9 +27,10 @@ namespace {
 // only that its search may begin at `least` and that the match it reports
 // cannot lie before `bound`.
 struct NVLAnalyseItem {
-  explicit NVLAnalyseItem(const NVLModule* of) : module(of) {}
+  NVLAnalyseItem(const NVLModule* of, std::size_t place) : module(of), index(place) {}
 
   const NVLModule* module;
+  std::size_t index;  // in the mode's modules
   bool exists = true;
   bool due = true;
   std::size_t base = 0;
@@ -40,6 +46,146 @@ struct NVLAnalyseItem {
   std::size_t looked_from = std::string_view::npos;
   std::size_t trigger = 0;
   std::size_t lead_from = 0;
+};
+
+// Where the triggers of a long text's modules stand: the places of each byte
+// that starts one, found in one pass. A block-level text is sought again for
+// the next trigger of most of its modules after every block it is cut into,
+// hundreds of bytes each time (a sixth of a conversion went to those scans,
+// many of them short memchr calls); from the places, each search takes the
+// first past its place where the whole trigger stands, and the next
+// searches from later places go on from there.
+class TriggerPlaces {
+ public:
+  // Worth its pass only for a text that is sought many times.
+  static constexpr std::size_t kLeast = 4096;
+  // Not sought yet: the first search reads from the first place.
+  static constexpr std::uint32_t kUnsought = std::numeric_limits<std::uint32_t>::max();
+
+  // Whether text is long enough, and short enough for its places.
+  static bool Wanted(std::string_view text) {
+    return text.size() >= kLeast && text.size() < std::numeric_limits<std::uint32_t>::max();
+  }
+
+  TriggerPlaces(const ModeModules& modules, std::string_view text)
+      : modules_(modules),
+        text_(text),
+        places_(modules.first_bytes.size() + 1),
+        from_(modules.triggers.size(), 0),
+        hit_(modules.triggers.size(), kUnsought) {
+    FindFirstBytes();
+  }
+
+  // The first place at or past at where one of triggers stands, or npos.
+  std::size_t First(const std::vector<std::uint8_t>& triggers, std::size_t at) {
+    std::size_t first = std::string_view::npos;
+    for (const std::uint8_t trigger : triggers) {
+      const std::vector<std::uint32_t>& places = places_[modules_.trigger_slot[trigger]];
+      const std::uint32_t next = Seek(trigger, at);
+      if (next < places.size()) first = std::min<std::size_t>(first, places[next]);
+    }
+    return first;
+  }
+
+ private:
+  // The places of the bytes that start a trigger, in order, each byte's
+  // apart.
+  void FindFirstBytes() {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    std::size_t at = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("ssse3")) at = NibblePlaces(bytes, text_.size());
+#endif
+    for (; at < text_.size(); ++at) {
+      if (const std::uint8_t slot = modules_.first_byte_slot[bytes[at]]; slot != 0) {
+        places_[slot].push_back(static_cast<std::uint32_t>(at));
+      }
+    }
+  }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // Sixteen bytes a step, each byte told apart by two table lookups, by its
+  // low and its high half: bit k of the low half's entry is set when the
+  // byte made of it and the k-th high half starts a trigger. Up to eight
+  // high halves; with more (none of the converter's modes), nothing is
+  // read here. Returns where it stopped.
+  [[gnu::target("ssse3")]] std::size_t NibblePlaces(const unsigned char* bytes, std::size_t size) {
+    alignas(16) std::array<std::uint8_t, 16> low{};
+    alignas(16) std::array<std::uint8_t, 16> high{};
+    std::size_t halves = 0;
+    for (const auto& [byte, bits] : modules_.first_bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      const std::size_t half = value >> 4;
+      if (high[half] == 0) {
+        if (halves == 8) return 0;
+        high[half] = static_cast<std::uint8_t>(1U << halves++);
+      }
+      low[value & 15] |= high[half];
+    }
+    const __m128i low_table = _mm_load_si128(reinterpret_cast<const __m128i*>(low.data()));
+    const __m128i high_table = _mm_load_si128(reinterpret_cast<const __m128i*>(high.data()));
+    const __m128i nibble = _mm_set1_epi8(15);
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      const __m128i by_low = _mm_shuffle_epi8(low_table, _mm_and_si128(chunk, nibble));
+      const __m128i by_high =
+          _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
+      const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(by_low, by_high), _mm_setzero_si128());
+      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFU; mask != 0;
+           mask &= mask - 1) {
+        const std::size_t place = at + static_cast<unsigned>(__builtin_ctz(mask));
+        places_[modules_.first_byte_slot[bytes[place]]].push_back(
+            static_cast<std::uint32_t>(place));
+      }
+    }
+    return at;
+  }
+#endif
+
+  // Whether trigger stands at place, whose byte is its first.
+  bool StandsAt(std::string_view trigger, std::size_t place) const {
+    if (trigger.size() > text_.size() - place) return false;
+    for (std::size_t i = 1; i < trigger.size(); ++i) {
+      if (text_[place + i] != trigger[i]) return false;
+    }
+    return true;
+  }
+
+  // The first place of its first byte at or past at where trigger stands.
+  // Searches go on from later places mostly, so each trigger keeps where
+  // the last one began (from) and what it found (hit): none of the places
+  // between them holds the trigger, and none is read again.
+  std::uint32_t Seek(std::uint8_t trigger, std::size_t at) {
+    const std::vector<std::uint32_t>& places = places_[modules_.trigger_slot[trigger]];
+    const std::string_view text = modules_.triggers[trigger];
+    std::uint32_t& from = from_[trigger];
+    std::uint32_t& hit = hit_[trigger];
+    const auto size = static_cast<std::uint32_t>(places.size());
+    if (from > 0 && places[from - 1] >= at) {
+      // Back: only the places stepped back over are new.
+      const std::uint32_t known = from;
+      while (from > 0 && places[from - 1] >= at) --from;
+      for (std::uint32_t place = from; place < known; ++place) {
+        if (StandsAt(text, places[place])) return hit = place;
+      }
+      return hit;
+    }
+    while (from < size && places[from] < at) ++from;
+    if (hit == kUnsought || hit < from) {
+      hit = from;
+      while (hit < size && !StandsAt(text, places[hit])) ++hit;
+    }
+    return hit;
+  }
+
+  const ModeModules& modules_;
+  std::string_view text_;
+  // By slot (see ModeModules::first_byte_slot).
+  std::vector<std::vector<std::uint32_t>> places_;
+  // By trigger.
+  std::vector<std::uint32_t> from_;
+  std::vector<std::uint32_t> hit_;
 };
 
 // One text's analysis: the modules that can match in it, each with its
@@ -61,7 +207,9 @@ class Analysis {
  private:
   using Items = boost::container::small_vector<NVLAnalyseItem, 8>;
 
-  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {}
+  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {
+    if (TriggerPlaces::Wanted(data)) places_.emplace(modules, data);
+  }
 
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few. The first bytes are read with a table; in the rest of a
@@ -112,14 +260,14 @@ class Analysis {
     for (std::size_t i = 0, count = modules.size(); i < count; ++i) {
       if ((possible >> i & 1) == 0) continue;
       // Set up in place: its state is several hundred bytes.
-      NVLAnalyseItem& item = items_.emplace_back(modules[i]);
+      NVLAnalyseItem& item = items_.emplace_back(modules[i], i);
       DueAt(item, 0);
       if (!item.exists) items_.pop_back();
     }
   }
 
   // The search that falls due at place at.
-  [[gnu::always_inline]] void DueAt(NVLAnalyseItem& item, std::size_t at) const {
+  [[gnu::always_inline]] void DueAt(NVLAnalyseItem& item, std::size_t at) {
     item.due = true;
     item.base = at;
     // From any place up to the first trigger found last, that trigger is
@@ -128,7 +276,16 @@ class Analysis {
     // is not read again after each match that ends inside it.
     if (item.looked_from > at || at > item.trigger) {
       std::size_t trigger = 0;
-      const std::size_t start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);
+      std::size_t start = std::string_view::npos;
+      if (places_ && !item.module->triggers.empty()) {
+        const std::size_t first = places_->First(modules_.module_triggers[item.index], at);
+        if (first != std::string_view::npos) {
+          trigger = first - at;
+          start = LeadStart(*item.module, data_.substr(at), trigger);
+        }
+      } else {
+        start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);
+      }
       if (start == std::string_view::npos) {
         item.exists = false;
         return;
@@ -201,7 +358,7 @@ class Analysis {
   // is the same but for a match at at itself that its different start lets
   // in, so the search from at takes the place of the due one wherever that
   // start lets in nothing: no text is searched twice.
-  [[gnu::always_inline]] void Settle(NVLAnalyseItem& item, std::size_t at) const {
+  [[gnu::always_inline]] void Settle(NVLAnalyseItem& item, std::size_t at) {
     const std::size_t base = item.base;
     const std::size_t least = item.least;
     DueAt(item, at);
@@ -302,6 +459,8 @@ class Analysis {
 
   const ModeModules& modules_;
   const std::string_view data_;
+  // Only for a long text.
+  std::optional<TriggerPlaces> places_;
   Items items_;
 };
 
@@ -325,6 +484,26 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
     for (std::size_t byte = 0; byte < 256; ++byte) {
       if (admitted.by_first_byte[byte] != 0) {
         admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
+        if (admitted.first_bytes.size() > std::numeric_limits<std::uint8_t>::max()) {
+          throw std::length_error("too many trigger bytes for a mode");
+        }
+        admitted.first_byte_slot[byte] = static_cast<std::uint8_t>(admitted.first_bytes.size());
+      }
+    }
+    for (const NVLModule* module : admitted.modules) {
+      std::vector<std::uint8_t>& ids = admitted.module_triggers.emplace_back();
+      for (const std::string& trigger : module->triggers) {
+        const auto known = std::find(admitted.triggers.begin(), admitted.triggers.end(), trigger);
+        const auto id = static_cast<std::size_t>(known - admitted.triggers.begin());
+        if (known == admitted.triggers.end()) {
+          if (id > std::numeric_limits<std::uint8_t>::max()) {
+            throw std::length_error("too many triggers for a mode");
+          }
+          admitted.triggers.push_back(trigger);
+          admitted.trigger_slot.push_back(
+              admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
+        }
+        ids.push_back(static_cast<std::uint8_t>(id));
       }
     }
   }

@@ -13,9 +13,6 @@ namespace zel::nuvel {
 
 namespace {
 
-// Triggers a module may have; the module table stays far below.
-constexpr std::size_t kMaxTriggers = 16;
-
 // Where the first of several triggers occurs in text, or the end of text.
 // Each is sought by memchr on its first byte, all of them through windows
 // that double in size, so none reads past the earliest trigger found by
@@ -25,7 +22,7 @@ constexpr std::size_t kMaxTriggers = 16;
 std::size_t FirstOfTriggers(std::string_view text, const std::vector<std::string>& triggers) {
   std::size_t first = text.size();
   // Where each trigger's scan goes on.
-  std::array<std::size_t, kMaxTriggers> next;
+  std::array<std::size_t, kMaxModuleTriggers> next;
   std::fill_n(next.begin(), triggers.size(), 0);
   for (std::size_t window = 256;; window *= 2) {
     for (std::size_t i = 0; i < triggers.size(); ++i) {
@@ -51,7 +48,8 @@ std::size_t FirstOfTriggers(std::string_view text, const std::vector<std::string
 }
 
 std::vector<std::string> Triggers(std::vector<std::string> triggers) {
-  if (triggers.size() > kMaxTriggers) throw std::length_error("too many triggers for a module");
+  if (triggers.size() > kMaxModuleTriggers)
+    throw std::length_error("too many triggers for a module");
   return triggers;
 }
 
@@ -86,6 +84,10 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
   }
   if (first == text.size()) return std::string_view::npos;
   if (trigger != nullptr) *trigger = first;
+  return LeadStart(module, text, first);
+}
+
+std::size_t LeadStart(const NVLModule& module, std::string_view text, std::size_t first) {
   // The text of a match, wherever it occurs, holds a trigger within its
   // lead: it cannot start before the lead characters that stand right
   // before the first trigger.

@@ -63,6 +63,9 @@ struct NVLModulePattern {
   PatternMethod method;
 };
 
+// Triggers a module may have; the module table stays far below.
+inline constexpr std::size_t kMaxModuleTriggers = 16;
+
 struct NVLModule {
   int mode = 0;  // bit set of NVL.SUBITEM and NVL.LINKED; NVL.RAW for blocks
   CompiledPatterns patterns;
@@ -114,6 +117,10 @@ struct NVLModule {
 // a module without triggers).
 std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
                                std::size_t* trigger = nullptr);
+
+// Where a match of module can start at the earliest when its first trigger
+// in text stands at first: before it, as far back as its lead reaches.
+std::size_t LeadStart(const NVLModule& module, std::string_view text, std::size_t first);
 
 // The default pattern method: the first match of the first pattern, its
 // groups after group 0 left for PatternsModel::ReadGroups.
