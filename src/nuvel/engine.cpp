@@ -59,8 +59,6 @@ class TriggerPlaces {
  public:
   // Worth its pass only for a text that is sought many times.
   static constexpr std::size_t kLeast = 4096;
-  // Not sought yet: the first search reads from the first place.
-  static constexpr std::uint32_t kUnsought = std::numeric_limits<std::uint32_t>::max();
 
   // Whether text is long enough, and short enough for its places.
   static bool Wanted(std::string_view text) {
@@ -68,26 +66,40 @@ class TriggerPlaces {
   }
 
   TriggerPlaces(const ModeModules& modules, std::string_view text)
-      : modules_(modules),
-        text_(text),
-        places_(modules.first_bytes.size() + 1),
-        from_(modules.triggers.size(), 0),
-        hit_(modules.triggers.size(), kUnsought) {
+      : modules_(modules), text_(text), places_(modules.first_bytes.size() + 1) {
     FindFirstBytes();
+    sought_.reserve(modules.triggers.size());
+    for (std::size_t trigger = 0; trigger < modules.triggers.size(); ++trigger) {
+      const std::vector<std::uint32_t>& places = places_[modules.trigger_slot[trigger]];
+      Sought& sought =
+          sought_.emplace_back(Sought{places.data(), static_cast<std::uint32_t>(places.size()), 0,
+                                      0, modules.triggers[trigger]});
+      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
+        ++sought.hit;
+      }
+    }
   }
 
   // The first place at or past at where one of triggers stands, or npos.
   std::size_t First(const std::vector<std::uint8_t>& triggers, std::size_t at) {
     std::size_t first = std::string_view::npos;
-    for (const std::uint8_t trigger : triggers) {
-      const std::vector<std::uint32_t>& places = places_[modules_.trigger_slot[trigger]];
-      const std::uint32_t next = Seek(trigger, at);
-      if (next < places.size()) first = std::min<std::size_t>(first, places[next]);
-    }
+    for (const std::uint8_t trigger : triggers) first = std::min(first, Seek(sought_[trigger], at));
     return first;
   }
 
  private:
+  // One trigger's search through the places of its first byte. Searches go
+  // on from later places mostly, so each keeps where the last one began
+  // (from) and what it found (hit): none of the places between them holds
+  // the trigger, and none is read again.
+  struct Sought {
+    const std::uint32_t* places;
+    std::uint32_t size;
+    std::uint32_t from;
+    std::uint32_t hit;
+    std::string_view trigger;
+  };
+
   // The places of the bytes that start a trigger, in order, each byte's
   // apart.
   void FindFirstBytes() {
@@ -152,31 +164,29 @@ class TriggerPlaces {
     return true;
   }
 
-  // The first place of its first byte at or past at where trigger stands.
-  // Searches go on from later places mostly, so each trigger keeps where
-  // the last one began (from) and what it found (hit): none of the places
-  // between them holds the trigger, and none is read again.
-  std::uint32_t Seek(std::uint8_t trigger, std::size_t at) {
-    const std::vector<std::uint32_t>& places = places_[modules_.trigger_slot[trigger]];
-    const std::string_view text = modules_.triggers[trigger];
-    std::uint32_t& from = from_[trigger];
-    std::uint32_t& hit = hit_[trigger];
-    const auto size = static_cast<std::uint32_t>(places.size());
-    if (from > 0 && places[from - 1] >= at) {
+  // The first place at or past at where sought's trigger stands, or npos.
+  std::size_t Seek(Sought& sought, std::size_t at) const {
+    const std::uint32_t* const places = sought.places;
+    if (sought.from > 0 && places[sought.from - 1] >= at) {
       // Back: only the places stepped back over are new.
-      const std::uint32_t known = from;
-      while (from > 0 && places[from - 1] >= at) --from;
-      for (std::uint32_t place = from; place < known; ++place) {
-        if (StandsAt(text, places[place])) return hit = place;
+      const std::uint32_t known = sought.from;
+      while (sought.from > 0 && places[sought.from - 1] >= at) --sought.from;
+      for (std::uint32_t place = sought.from; place < known; ++place) {
+        if (StandsAt(sought.trigger, places[place])) {
+          sought.hit = place;
+          break;
+        }
       }
-      return hit;
+    } else {
+      while (sought.from < sought.size && places[sought.from] < at) ++sought.from;
+      if (sought.hit < sought.from) {
+        sought.hit = sought.from;
+        while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
+          ++sought.hit;
+        }
+      }
     }
-    while (from < size && places[from] < at) ++from;
-    if (hit == kUnsought || hit < from) {
-      hit = from;
-      while (hit < size && !StandsAt(text, places[hit])) ++hit;
-    }
-    return hit;
+    return sought.hit < sought.size ? places[sought.hit] : std::string_view::npos;
   }
 
   const ModeModules& modules_;
@@ -184,8 +194,7 @@ class TriggerPlaces {
   // By slot (see ModeModules::first_byte_slot).
   std::vector<std::vector<std::uint32_t>> places_;
   // By trigger.
-  std::vector<std::uint32_t> from_;
-  std::vector<std::uint32_t> hit_;
+  std::vector<Sought> sought_;
 };
 
 // One text's analysis: the modules that can match in it, each with its

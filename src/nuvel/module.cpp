@@ -13,6 +13,9 @@ namespace zel::nuvel {
 
 namespace {
 
+// Triggers a module may have; the module table stays far below.
+constexpr std::size_t kMaxTriggers = 16;
+
 // Where the first of several triggers occurs in text, or the end of text.
 // Each is sought by memchr on its first byte, all of them through windows
 // that double in size, so none reads past the earliest trigger found by
@@ -22,7 +25,7 @@ namespace {
 std::size_t FirstOfTriggers(std::string_view text, const std::vector<std::string>& triggers) {
   std::size_t first = text.size();
   // Where each trigger's scan goes on.
-  std::array<std::size_t, kMaxModuleTriggers> next;
+  std::array<std::size_t, kMaxTriggers> next;
   std::fill_n(next.begin(), triggers.size(), 0);
   for (std::size_t window = 256;; window *= 2) {
     for (std::size_t i = 0; i < triggers.size(); ++i) {
@@ -48,8 +51,7 @@ std::size_t FirstOfTriggers(std::string_view text, const std::vector<std::string
 }
 
 std::vector<std::string> Triggers(std::vector<std::string> triggers) {
-  if (triggers.size() > kMaxModuleTriggers)
-    throw std::length_error("too many triggers for a module");
+  if (triggers.size() > kMaxTriggers) throw std::length_error("too many triggers for a module");
   return triggers;
 }
 

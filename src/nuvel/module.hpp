@@ -63,9 +63,6 @@ struct NVLModulePattern {
   PatternMethod method;
 };
 
-// Triggers a module may have; the module table stays far below.
-inline constexpr std::size_t kMaxModuleTriggers = 16;
-
 struct NVLModule {
   int mode = 0;  // bit set of NVL.SUBITEM and NVL.LINKED; NVL.RAW for blocks
   CompiledPatterns patterns;
