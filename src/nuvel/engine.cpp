@@ -233,11 +233,20 @@ class Analysis {
     };
     const std::size_t head = std::min<std::size_t>(data.size(), 64);
     std::size_t at = 0;
-    // Four bytes a step: one loop test for four lookups.
-    for (; at + 4 <= head; at += 4) {
-      possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+    // Four bytes a step: one loop test for four lookups. The last step ends
+    // at the head's end, over bytes read already if need be: a loop over the
+    // few bytes left would be mispredicted at its end in most texts (table
+    // cells and list items are a few bytes long).
+    if (head >= 4) {
+      for (; at + 4 <= head; at += 4) {
+        possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+      }
+      possible |=
+          modules_of(head - 4) | modules_of(head - 3) | modules_of(head - 2) | modules_of(head - 1);
+      at = head;
+    } else {
+      for (; at < head; ++at) possible |= modules_of(at);
     }
-    for (; at < head; ++at) possible |= modules_of(at);
     for (const auto& [byte, bits] : modules.first_bytes) {
       if (at == data.size() || possible == modules.all) break;
       if ((bits & ~possible) != 0 &&
