@@ -116,6 +116,18 @@ class TriggerPlaces {
   }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // Which of the sixteen bytes from at start a trigger, one bit each.
+  [[gnu::target("ssse3"), gnu::always_inline]] static std::uint64_t TriggersIn(
+      const unsigned char* at, __m128i low_table, __m128i high_table) {
+    const __m128i nibble = _mm_set1_epi8(15);
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i by_low = _mm_shuffle_epi8(low_table, _mm_and_si128(chunk, nibble));
+    const __m128i by_high =
+        _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
+    const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(by_low, by_high), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFU;
+  }
+
   // Sixteen bytes a step, each byte told apart by two table lookups, by its
   // low and its high half: bit k of the low half's entry is set when the
   // byte made of it and the k-th high half starts a trigger. Up to eight
@@ -136,17 +148,16 @@ class TriggerPlaces {
     }
     const __m128i low_table = _mm_load_si128(reinterpret_cast<const __m128i*>(low.data()));
     const __m128i high_table = _mm_load_si128(reinterpret_cast<const __m128i*>(high.data()));
-    const __m128i nibble = _mm_set1_epi8(15);
     std::size_t at = 0;
-    for (; at + 16 <= size; at += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-      const __m128i by_low = _mm_shuffle_epi8(low_table, _mm_and_si128(chunk, nibble));
-      const __m128i by_high =
-          _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
-      const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(by_low, by_high), _mm_setzero_si128());
-      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFU; mask != 0;
-           mask &= mask - 1) {
-        const std::size_t place = at + static_cast<unsigned>(__builtin_ctz(mask));
+    // Sixty-four bytes a round: the loop over a round's places ends
+    // (mispredicted, mostly) once for those of four steps.
+    for (; at + 64 <= size; at += 64) {
+      for (std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
+                                TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
+                                TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
+                                TriggersIn(bytes + at + 48, low_table, high_table) << 48;
+           mask != 0; mask &= mask - 1) {
+        const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(mask));
         places_[modules_.first_byte_slot[bytes[place]]].push_back(
             static_cast<std::uint32_t>(place));
       }
