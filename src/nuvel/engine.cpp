@@ -103,6 +103,12 @@ class TriggerPlaces {
   // The places of the bytes that start a trigger, in order, each byte's
   // apart.
   void FindFirstBytes() {
+    // Room for about one place in sixty-four bytes of each byte: mostly a
+    // few of them grow once, instead of each through every doubling.
+    // (Slot 0, bytes that start no trigger, holds none.)
+    for (std::size_t slot = 1; slot < places_.size(); ++slot) {
+      places_[slot].reserve(text_.size() / 64);
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
     std::size_t at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
