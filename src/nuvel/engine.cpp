@@ -59,6 +59,11 @@ class TriggerPlaces {
  public:
   // Worth its pass only for a text that is sought many times.
   static constexpr std::size_t kLeast = 4096;
+  // Nor for one whose bytes mostly start triggers (a run of marks, say),
+  // where each place costs more to keep than memchr costs to find: past
+  // the first bytes, more than one place in kDenseShare bytes.
+  static constexpr std::size_t kDenseAfter = 4096;
+  static constexpr std::size_t kDenseShare = 4;
 
   // Whether text is long enough, and short enough for its places.
   static bool Wanted(std::string_view text) {
@@ -79,6 +84,10 @@ class TriggerPlaces {
       }
     }
   }
+
+  // Whether the text's trigger bytes are too many to be worth their
+  // places: none are kept then.
+  bool Dense() const { return dense_; }
 
   // The first place at or past at where one of triggers stands, or npos.
   std::size_t First(const std::vector<std::uint8_t>& triggers, std::size_t at) {
@@ -113,6 +122,7 @@ class TriggerPlaces {
     std::size_t at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (__builtin_cpu_supports("ssse3")) at = NibblePlaces(bytes, text_.size());
+    if (dense_) return;
 #endif
     for (; at < text_.size(); ++at) {
       if (const std::uint8_t slot = modules_.first_byte_slot[bytes[at]]; slot != 0) {
@@ -132,6 +142,21 @@ class TriggerPlaces {
         _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
     const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(by_low, by_high), _mm_setzero_si128());
     return static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFU;
+  }
+
+  // Keeps the places of the trigger bytes of the sixty-four bytes from at:
+  // the loop over them ends (mispredicted, mostly) once for four steps.
+  [[gnu::target("ssse3"), gnu::always_inline]] void KeepRound(const unsigned char* bytes,
+                                                              std::size_t at, __m128i low_table,
+                                                              __m128i high_table) {
+    for (std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
+                              TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
+                              TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
+                              TriggersIn(bytes + at + 48, low_table, high_table) << 48;
+         mask != 0; mask &= mask - 1) {
+      const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(mask));
+      places_[modules_.first_byte_slot[bytes[place]]].push_back(static_cast<std::uint32_t>(place));
+    }
   }
 
   // Sixteen bytes a step, each byte told apart by two table lookups, by its
@@ -155,19 +180,19 @@ class TriggerPlaces {
     const __m128i low_table = _mm_load_si128(reinterpret_cast<const __m128i*>(low.data()));
     const __m128i high_table = _mm_load_si128(reinterpret_cast<const __m128i*>(high.data()));
     std::size_t at = 0;
-    // Sixty-four bytes a round: the loop over a round's places ends
-    // (mispredicted, mostly) once for those of four steps.
-    for (; at + 64 <= size; at += 64) {
-      for (std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
-                                TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
-                                TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
-                                TriggersIn(bytes + at + 48, low_table, high_table) << 48;
-           mask != 0; mask &= mask - 1) {
-        const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(mask));
-        places_[modules_.first_byte_slot[bytes[place]]].push_back(
-            static_cast<std::uint32_t>(place));
+    // The first rounds tell whether the text is dense.
+    for (; at + 64 <= std::min(size, kDenseAfter); at += 64) {
+      KeepRound(bytes, at, low_table, high_table);
+    }
+    if (at >= kDenseAfter) {
+      std::size_t kept = 0;
+      for (std::size_t slot = 1; slot < places_.size(); ++slot) kept += places_[slot].size();
+      if (kept > at / kDenseShare) {
+        dense_ = true;
+        return at;
       }
     }
+    for (; at + 64 <= size; at += 64) KeepRound(bytes, at, low_table, high_table);
     return at;
   }
 #endif
@@ -212,6 +237,7 @@ class TriggerPlaces {
   std::vector<std::vector<std::uint32_t>> places_;
   // By trigger.
   std::vector<Sought> sought_;
+  bool dense_ = false;
 };
 
 // One text's analysis: the modules that can match in it, each with its
@@ -234,7 +260,7 @@ class Analysis {
   using Items = boost::container::small_vector<NVLAnalyseItem, 8>;
 
   Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {
-    if (TriggerPlaces::Wanted(data)) places_.emplace(modules, data);
+    if (TriggerPlaces::Wanted(data) && places_.emplace(modules, data).Dense()) places_.reset();
   }
 
   // Only the modules the text holds a trigger's first byte of can match:
