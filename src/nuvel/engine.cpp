@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <boost/container/small_vector.hpp>
 #include <cstring>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "nuvel/constants.hpp"
@@ -22,9 +27,10 @@ namespace {
 // only that its search may begin at `least` and that the match it reports
 // cannot lie before `bound`.
 struct NVLAnalyseItem {
-  explicit NVLAnalyseItem(const NVLModule* of) : module(of) {}
+  NVLAnalyseItem(const NVLModule* of, std::size_t place) : module(of), index(place) {}
 
   const NVLModule* module;
+  std::size_t index;  // in the mode's modules
   bool exists = true;
   bool due = true;
   std::size_t base = 0;
@@ -40,6 +46,198 @@ struct NVLAnalyseItem {
   std::size_t looked_from = std::string_view::npos;
   std::size_t trigger = 0;
   std::size_t lead_from = 0;
+};
+
+// Where the triggers of a long text's modules stand: the places of each byte
+// that starts one, found in one pass. A block-level text is sought again for
+// the next trigger of most of its modules after every block it is cut into,
+// hundreds of bytes each time (a sixth of a conversion went to those scans,
+// many of them short memchr calls); from the places, each search takes the
+// first past its place where the whole trigger stands, and the next
+// searches from later places go on from there.
+class TriggerPlaces {
+ public:
+  // Worth its pass only for a text that is sought many times.
+  static constexpr std::size_t kLeast = 4096;
+  // Nor for one whose bytes mostly start triggers (a run of marks, say),
+  // where each place costs more to keep than memchr costs to find: past
+  // the first bytes, more than one place in kDenseShare bytes.
+  static constexpr std::size_t kDenseAfter = 4096;
+  static constexpr std::size_t kDenseShare = 4;
+
+  // Whether text is long enough, and short enough for its places.
+  static bool Wanted(std::string_view text) {
+    return text.size() >= kLeast && text.size() < std::numeric_limits<std::uint32_t>::max();
+  }
+
+  TriggerPlaces(const ModeModules& modules, std::string_view text)
+      : modules_(modules), text_(text), places_(modules.first_bytes.size() + 1) {
+    FindFirstBytes();
+    sought_.reserve(modules.triggers.size());
+    for (std::size_t trigger = 0; trigger < modules.triggers.size(); ++trigger) {
+      const std::vector<std::uint32_t>& places = places_[modules.trigger_slot[trigger]];
+      Sought& sought =
+          sought_.emplace_back(Sought{places.data(), static_cast<std::uint32_t>(places.size()), 0,
+                                      0, modules.triggers[trigger]});
+      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
+        ++sought.hit;
+      }
+    }
+  }
+
+  // Whether the text's trigger bytes are too many to be worth their
+  // places: none are kept then.
+  bool Dense() const { return dense_; }
+
+  // The first place at or past at where one of triggers stands, or npos.
+  std::size_t First(const std::vector<std::uint8_t>& triggers, std::size_t at) {
+    std::size_t first = std::string_view::npos;
+    for (const std::uint8_t trigger : triggers) first = std::min(first, Seek(sought_[trigger], at));
+    return first;
+  }
+
+ private:
+  // One trigger's search through the places of its first byte. Searches go
+  // on from later places mostly, so each keeps where the last one began
+  // (from) and what it found (hit): none of the places between them holds
+  // the trigger, and none is read again.
+  struct Sought {
+    const std::uint32_t* places;
+    std::uint32_t size;
+    std::uint32_t from;
+    std::uint32_t hit;
+    std::string_view trigger;
+  };
+
+  // The places of the bytes that start a trigger, in order, each byte's
+  // apart.
+  void FindFirstBytes() {
+    // Room for about one place in sixty-four bytes of each byte: mostly a
+    // few of them grow once, instead of each through every doubling.
+    // (Slot 0, bytes that start no trigger, holds none.)
+    for (std::size_t slot = 1; slot < places_.size(); ++slot) {
+      places_[slot].reserve(text_.size() / 64);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    std::size_t at = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("ssse3")) at = NibblePlaces(bytes, text_.size());
+    if (dense_) return;
+#endif
+    for (; at < text_.size(); ++at) {
+      if (const std::uint8_t slot = modules_.first_byte_slot[bytes[at]]; slot != 0) {
+        places_[slot].push_back(static_cast<std::uint32_t>(at));
+      }
+    }
+  }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // Which of the sixteen bytes from at start a trigger, one bit each.
+  [[gnu::target("ssse3"), gnu::always_inline]] static std::uint64_t TriggersIn(
+      const unsigned char* at, __m128i low_table, __m128i high_table) {
+    const __m128i nibble = _mm_set1_epi8(15);
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i by_low = _mm_shuffle_epi8(low_table, _mm_and_si128(chunk, nibble));
+    const __m128i by_high =
+        _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
+    const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(by_low, by_high), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_epi8(none)) ^ 0xFFFFU;
+  }
+
+  // Keeps the places of the trigger bytes of the sixty-four bytes from at:
+  // the loop over them ends (mispredicted, mostly) once for four steps.
+  [[gnu::target("ssse3"), gnu::always_inline]] void KeepRound(const unsigned char* bytes,
+                                                              std::size_t at, __m128i low_table,
+                                                              __m128i high_table) {
+    for (std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
+                              TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
+                              TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
+                              TriggersIn(bytes + at + 48, low_table, high_table) << 48;
+         mask != 0; mask &= mask - 1) {
+      const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(mask));
+      places_[modules_.first_byte_slot[bytes[place]]].push_back(static_cast<std::uint32_t>(place));
+    }
+  }
+
+  // Sixteen bytes a step, each byte told apart by two table lookups, by its
+  // low and its high half: bit k of the low half's entry is set when the
+  // byte made of it and the k-th high half starts a trigger. Up to eight
+  // high halves; with more (none of the converter's modes), nothing is
+  // read here. Returns where it stopped.
+  [[gnu::target("ssse3")]] std::size_t NibblePlaces(const unsigned char* bytes, std::size_t size) {
+    alignas(16) std::array<std::uint8_t, 16> low{};
+    alignas(16) std::array<std::uint8_t, 16> high{};
+    std::size_t halves = 0;
+    for (const auto& [byte, bits] : modules_.first_bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      const std::size_t half = value >> 4;
+      if (high[half] == 0) {
+        if (halves == 8) return 0;
+        high[half] = static_cast<std::uint8_t>(1U << halves++);
+      }
+      low[value & 15] |= high[half];
+    }
+    const __m128i low_table = _mm_load_si128(reinterpret_cast<const __m128i*>(low.data()));
+    const __m128i high_table = _mm_load_si128(reinterpret_cast<const __m128i*>(high.data()));
+    std::size_t at = 0;
+    // The first rounds tell whether the text is dense.
+    for (; at + 64 <= std::min(size, kDenseAfter); at += 64) {
+      KeepRound(bytes, at, low_table, high_table);
+    }
+    if (at >= kDenseAfter) {
+      std::size_t kept = 0;
+      for (std::size_t slot = 1; slot < places_.size(); ++slot) kept += places_[slot].size();
+      if (kept > at / kDenseShare) {
+        dense_ = true;
+        return at;
+      }
+    }
+    for (; at + 64 <= size; at += 64) KeepRound(bytes, at, low_table, high_table);
+    return at;
+  }
+#endif
+
+  // Whether trigger stands at place, whose byte is its first.
+  bool StandsAt(std::string_view trigger, std::size_t place) const {
+    if (trigger.size() > text_.size() - place) return false;
+    for (std::size_t i = 1; i < trigger.size(); ++i) {
+      if (text_[place + i] != trigger[i]) return false;
+    }
+    return true;
+  }
+
+  // The first place at or past at where sought's trigger stands, or npos.
+  std::size_t Seek(Sought& sought, std::size_t at) const {
+    const std::uint32_t* const places = sought.places;
+    if (sought.from > 0 && places[sought.from - 1] >= at) {
+      // Back: only the places stepped back over are new.
+      const std::uint32_t known = sought.from;
+      while (sought.from > 0 && places[sought.from - 1] >= at) --sought.from;
+      for (std::uint32_t place = sought.from; place < known; ++place) {
+        if (StandsAt(sought.trigger, places[place])) {
+          sought.hit = place;
+          break;
+        }
+      }
+    } else {
+      while (sought.from < sought.size && places[sought.from] < at) ++sought.from;
+      if (sought.hit < sought.from) {
+        sought.hit = sought.from;
+        while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
+          ++sought.hit;
+        }
+      }
+    }
+    return sought.hit < sought.size ? places[sought.hit] : std::string_view::npos;
+  }
+
+  const ModeModules& modules_;
+  std::string_view text_;
+  // By slot (see ModeModules::first_byte_slot).
+  std::vector<std::vector<std::uint32_t>> places_;
+  // By trigger.
+  std::vector<Sought> sought_;
+  bool dense_ = false;
 };
 
 // One text's analysis: the modules that can match in it, each with its
@@ -61,7 +259,9 @@ class Analysis {
  private:
   using Items = boost::container::small_vector<NVLAnalyseItem, 8>;
 
-  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {}
+  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {
+    if (TriggerPlaces::Wanted(data) && places_.emplace(modules, data).Dense()) places_.reset();
+  }
 
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few. The first bytes are read with a table; in the rest of a
@@ -76,11 +276,20 @@ class Analysis {
     };
     const std::size_t head = std::min<std::size_t>(data.size(), 64);
     std::size_t at = 0;
-    // Four bytes a step: one loop test for four lookups.
-    for (; at + 4 <= head; at += 4) {
-      possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+    // Four bytes a step: one loop test for four lookups. The last step ends
+    // at the head's end, over bytes read already if need be: a loop over the
+    // few bytes left would be mispredicted at its end in most texts (table
+    // cells and list items are a few bytes long).
+    if (head >= 4) {
+      for (; at + 4 <= head; at += 4) {
+        possible |= modules_of(at) | modules_of(at + 1) | modules_of(at + 2) | modules_of(at + 3);
+      }
+      possible |=
+          modules_of(head - 4) | modules_of(head - 3) | modules_of(head - 2) | modules_of(head - 1);
+      at = head;
+    } else {
+      for (; at < head; ++at) possible |= modules_of(at);
     }
-    for (; at < head; ++at) possible |= modules_of(at);
     for (const auto& [byte, bits] : modules.first_bytes) {
       if (at == data.size() || possible == modules.all) break;
       if ((bits & ~possible) != 0 &&
@@ -112,14 +321,14 @@ class Analysis {
     for (std::size_t i = 0, count = modules.size(); i < count; ++i) {
       if ((possible >> i & 1) == 0) continue;
       // Set up in place: its state is several hundred bytes.
-      NVLAnalyseItem& item = items_.emplace_back(modules[i]);
+      NVLAnalyseItem& item = items_.emplace_back(modules[i], i);
       DueAt(item, 0);
       if (!item.exists) items_.pop_back();
     }
   }
 
   // The search that falls due at place at.
-  [[gnu::always_inline]] void DueAt(NVLAnalyseItem& item, std::size_t at) const {
+  [[gnu::always_inline]] void DueAt(NVLAnalyseItem& item, std::size_t at) {
     item.due = true;
     item.base = at;
     // From any place up to the first trigger found last, that trigger is
@@ -128,7 +337,16 @@ class Analysis {
     // is not read again after each match that ends inside it.
     if (item.looked_from > at || at > item.trigger) {
       std::size_t trigger = 0;
-      const std::size_t start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);
+      std::size_t start = std::string_view::npos;
+      if (places_ && !item.module->triggers.empty()) {
+        const std::size_t first = places_->First(modules_.module_triggers[item.index], at);
+        if (first != std::string_view::npos) {
+          trigger = first - at;
+          start = LeadStart(*item.module, data_.substr(at), trigger);
+        }
+      } else {
+        start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);
+      }
       if (start == std::string_view::npos) {
         item.exists = false;
         return;
@@ -201,7 +419,7 @@ class Analysis {
   // is the same but for a match at at itself that its different start lets
   // in, so the search from at takes the place of the due one wherever that
   // start lets in nothing: no text is searched twice.
-  [[gnu::always_inline]] void Settle(NVLAnalyseItem& item, std::size_t at) const {
+  [[gnu::always_inline]] void Settle(NVLAnalyseItem& item, std::size_t at) {
     const std::size_t base = item.base;
     const std::size_t least = item.least;
     DueAt(item, at);
@@ -302,6 +520,8 @@ class Analysis {
 
   const ModeModules& modules_;
   const std::string_view data_;
+  // Only for a long text.
+  std::optional<TriggerPlaces> places_;
   Items items_;
 };
 
@@ -325,6 +545,26 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
     for (std::size_t byte = 0; byte < 256; ++byte) {
       if (admitted.by_first_byte[byte] != 0) {
         admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
+        if (admitted.first_bytes.size() > std::numeric_limits<std::uint8_t>::max()) {
+          throw std::length_error("too many trigger bytes for a mode");
+        }
+        admitted.first_byte_slot[byte] = static_cast<std::uint8_t>(admitted.first_bytes.size());
+      }
+    }
+    for (const NVLModule* module : admitted.modules) {
+      std::vector<std::uint8_t>& ids = admitted.module_triggers.emplace_back();
+      for (const std::string& trigger : module->triggers) {
+        const auto known = std::find(admitted.triggers.begin(), admitted.triggers.end(), trigger);
+        const auto id = static_cast<std::size_t>(known - admitted.triggers.begin());
+        if (known == admitted.triggers.end()) {
+          if (id > std::numeric_limits<std::uint8_t>::max()) {
+            throw std::length_error("too many triggers for a mode");
+          }
+          admitted.triggers.push_back(trigger);
+          admitted.trigger_slot.push_back(
+              admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
+        }
+        ids.push_back(static_cast<std::uint8_t>(id));
       }
     }
   }

@@ -23,6 +23,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -39,6 +40,14 @@ struct ModeModules {
   std::array<std::uint32_t, 256> by_first_byte{};
   // The bytes that start a trigger, each with its modules.
   std::vector<std::pair<char, std::uint32_t>> first_bytes;
+  // For each byte, 1 + its place in first_bytes; 0 for a byte that starts
+  // no trigger.
+  std::array<std::uint8_t, 256> first_byte_slot{};
+  // The modules' triggers, each once; by first byte (its slot), and each
+  // module's (in the order of modules).
+  std::vector<std::string> triggers;
+  std::vector<std::uint8_t> trigger_slot;
+  std::vector<std::vector<std::uint8_t>> module_triggers;
   std::uint32_t untriggered = 0;  // modules without triggers
   std::uint32_t all = 0;
 };

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 #include "nuvel/constants.hpp"
@@ -112,6 +115,21 @@ std::size_t FirstOccurrence(std::string_view haystack, std::string_view needle) 
 }
 
 std::size_t LineEnd(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+  // Both bytes sixteen at a step, in line: most lines are a few dozen
+  // bytes, where two memchr calls a line (one for each byte) cost more in
+  // calls than in reading.
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriage = _mm_set1_epi8('\r');
+  for (; from + 16 <= text.size(); from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriage))));
+    if (mask != 0) return from + static_cast<unsigned>(__builtin_ctz(mask));
+  }
+  while (from < text.size() && text[from] != '\n' && text[from] != '\r') ++from;
+  return from;
+#else
   // Sought with memchr, which reads many bytes a step: "\r" only before
   // the first "\n", which nearly always ends the line. Both through
   // windows that double, so that lines ended by "\r" alone do not each
@@ -131,6 +149,7 @@ std::size_t LineEnd(std::string_view text, std::size_t from) {
     from += length;
   }
   return std::min(from, text.size());
+#endif
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "nuvel/matchers.hpp"
+#include "util/ascii.hpp"
 #include "util/patterns.hpp"
 #include "util/utf8.hpp"
 
@@ -86,11 +87,21 @@ std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
   }
   if (first == text.size()) return std::string_view::npos;
   if (trigger != nullptr) *trigger = first;
+  return LeadStart(module, text, first);
+}
+
+std::size_t LeadStart(const NVLModule& module, std::string_view text, std::size_t first) {
   // The text of a match, wherever it occurs, holds a trigger within its
   // lead: it cannot start before the lead characters that stand right
   // before the first trigger.
   std::size_t start = first;
   for (std::size_t characters = 0; characters < module.lead_length && start > 0; ++characters) {
+    // Mostly a letter of one byte (the word before "." or "@").
+    if (const auto byte = static_cast<unsigned char>(text[start - 1]); util::IsASCII(byte)) {
+      if (!module.lead[byte]) return start;
+      --start;
+      continue;
+    }
     const std::size_t at = util::CharacterStart(text, start - 1);
     for (std::size_t i = at; i < start; ++i) {
       if (!module.lead[static_cast<unsigned char>(text[i])]) return start;

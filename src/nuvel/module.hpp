@@ -115,6 +115,10 @@ struct NVLModule {
 std::size_t FirstPossibleStart(const NVLModule& module, std::string_view text,
                                std::size_t* trigger = nullptr);
 
+// Where a match of module can start at the earliest when its first trigger
+// in text stands at first: before it, as far back as its lead reaches.
+std::size_t LeadStart(const NVLModule& module, std::string_view text, std::size_t first);
+
 // The default pattern method: the first match of the first pattern, its
 // groups after group 0 left for PatternsModel::ReadGroups.
 PatternMatch DefaultPatternMethod(std::string_view data, const CompiledPatterns& patterns,

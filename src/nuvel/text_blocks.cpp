@@ -1,5 +1,6 @@
 #include "nuvel/text_blocks.hpp"
 
+#include <boost/container/small_vector.hpp>
 #include <vector>
 
 #include "nuvel/constants.hpp"
@@ -112,7 +113,8 @@ std::string list_start(bool unordered, std::string_view _type) {
   return " start=\"" + std::string(number) + "\"";
 }
 
-std::string list_deployed(const NVLListLevel& level, std::string_view last_mark, std::size_t l) {
+std::string_view list_deployed(const NVLListLevel& level, std::string_view last_mark,
+                               std::size_t l) {
   const std::string_view subtype = level.subtype;
   const bool deployable =
       l != 0 && (subtype.empty() || subtype == "+" || subtype == "-" || subtype == "+-");
@@ -145,7 +147,8 @@ void Nuvel::ModuleParagraph(Conversion& conversion, const PatternMatch& matches,
 void Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int language,
                        std::string_view path, std::string& output) const {
   if (!WantsHTML(language)) return;
-  std::vector<NVLListLevel> levels{NewNVLListLevel(0, 'u', "")};
+  // Lists nest a few levels deep: their records kept in place.
+  boost::container::small_vector<NVLListLevel, 4> levels{NewNVLListLevel(0, 'u', "")};
   // Every item writes something, so the list is empty until the first.
   const std::size_t begin = output.size();
   std::string last_mark;
@@ -189,7 +192,7 @@ void Nuvel::ModuleList(Conversion& conversion, const PatternMatch& matches, int 
         AppendOpeningTag(output, current, item, list_deployed(current, last_mark, l));
         output += "<li>";
       }
-      const std::string deployed = list_deployed(current, last_mark, l + 1);
+      const std::string_view deployed = list_deployed(current, last_mark, l + 1);
       levels.push_back(
           NewNVLListLevel(item.separator, item.unordered ? 'u' : 'o', std::string(item.mark)));
       AppendOpeningTag(output, levels.back(), item, deployed);

@@ -31,7 +31,8 @@ std::string list_start(bool unordered, std::string_view _type);
 // Whether a list nested in level (the enclosing list) can fold, and how it
 // starts: under "+" items unfolded, under "-" items folded; an outermost
 // list (l == 0) or one under other marks does not fold.
-std::string list_deployed(const NVLListLevel& level, std::string_view last_mark, std::size_t l);
+std::string_view list_deployed(const NVLListLevel& level, std::string_view last_mark,
+                               std::size_t l);
 
 // A list line without line breaks read as Patterns.RE_LIST_LINE reads it.
 PatternMatch ReadListLine(std::string_view line);

@@ -291,11 +291,9 @@ const std::string& Any(std::mt19937& random, const List& list) {
   return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
 }
 
-// A document: lines of random openers and pieces, or one random run of
-// them repeated (where marks overlap, nest and leave each other open
-// again and again), mostly inside a block (some indented, some after an
-// options block), sometimes without one.
-std::string RandomDocument(std::mt19937& random) {
+// Lines of random openers and pieces, or one random run of them repeated
+// (where marks overlap, nest and leave each other open again and again).
+std::string RandomBody(std::mt19937& random) {
   std::string body;
   const bool repeated = random() % 4 == 0;
   const std::size_t lines = repeated ? 1 + random() % 2 : random() % 12;
@@ -310,6 +308,13 @@ std::string RandomDocument(std::mt19937& random) {
     const std::string piece = body;
     for (std::size_t times = 10 + random() % 60; times > 0; --times) body += piece;
   }
+  return body;
+}
+
+// A document: a random body, mostly inside a block (some indented, some
+// after an options block), sometimes without one.
+std::string RandomDocument(std::mt19937& random) {
+  const std::string body = RandomBody(random);
   switch (random() % 10) {
     case 0:
       return "<!-- [[nvl]] -->\n" + body;
@@ -326,6 +331,24 @@ TEST(NuvelLiteralEngine, GeneratedDocumentsConvertAsTheRulesSay) {
   std::mt19937 random(20261216);
   for (int n = 0; n < 10'000; ++n) {
     ExpectSameAsLiteral(RandomDocument(random));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Block texts of many kilobytes, where the engine finds the next trigger
+// of each module from the places of every trigger in the text rather than
+// by reading on from where the last block ended: random bodies one after
+// the other, some parted by blank lines.
+TEST(NuvelLiteralEngine, LongGeneratedDocumentsConvertAsTheRulesSay) {
+  std::mt19937 random(20261217);
+  for (int n = 0; n < 60; ++n) {
+    std::string body;
+    const std::size_t size = 5'000 + random() % 20'000;
+    while (body.size() < size) {
+      body += RandomBody(random);
+      if (random() % 2 == 0) body += "\n\n";
+    }
+    ExpectSameAsLiteral("```nvl\n" + body + "\n```");
     if (::testing::Test::HasFailure()) return;
   }
 }

@@ -441,5 +441,26 @@ TEST(FirstOccurrence, FindsWhatFindFinds) {
   }
 }
 
+// A line end at, before and past every edge of the sixteen-byte steps, from
+// every start before it, and lines that never end.
+TEST(LineEnd, FindsTheFirstNewlineOrCarriageReturn) {
+  for (const std::string_view end : {"\n", "\r", "\r\n"}) {
+    for (std::size_t place = 0; place < 50; ++place) {
+      const std::string text = std::string(place, 'x') + std::string(end) + "yy\nzz";
+      for (std::size_t from = 0; from <= place; ++from) {
+        EXPECT_EQ(LineEnd(text, from), place) << "end at " << place << ", from " << from;
+      }
+    }
+  }
+  for (std::size_t size = 0; size < 50; ++size) {
+    const std::string text(size, 'x');
+    EXPECT_EQ(LineEnd(text, 0), size);
+    EXPECT_EQ(LineEnd(text, size), size);
+  }
+  // Bytes past ASCII and other control bytes are no line ends.
+  const std::string other = std::string(40, '\xC3') + "\t\v\f" + std::string(20, '\x8A') + "\r";
+  EXPECT_EQ(LineEnd(other, 3), other.size() - 1);
+}
+
 }  // namespace
 }  // namespace zel::nuvel
