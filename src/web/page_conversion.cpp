@@ -55,6 +55,11 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
     if (identity && !platform::Settled(*identity, started)) return page;
     entry->files.push_back({std::move(file), identity});
   }
+  // The converter makes room ahead for the page; a kept page holds no more
+  // than the store counts, so that the store's bound is its memory.
+  if (page->html.capacity() > page->html.size() + page->html.size() / 4) {
+    page->html.shrink_to_fit();
+  }
   entry->page = page;
   kept_.Keep(path, std::move(entry), page->html.size() + path.size());
   return page;

@@ -76,6 +76,18 @@ TEST_F(PageConversion, KeptPagesFollowEveryChangeOfTheirFiles) {
   EXPECT_EQ(Page()->html, "");
 }
 
+TEST_F(PageConversion, AKeptPageHoldsAboutWhatTheStoreCounts) {
+  // A page about as long as its text, where the converter made room for
+  // more: the store counts the page's length, and a fresh page may keep its
+  // room, a kept one may not.
+  Write("page.n.md", "```nvl\n" + std::string(20'000, 'a') + "\n```\n");
+  WaitUntilSettled();
+  const auto kept = Page();
+  ASSERT_EQ(Page(), kept);
+  EXPECT_GT(kept->html.size(), 20'000u);
+  EXPECT_LE(kept->html.capacity(), kept->html.size() + kept->html.size() / 4);
+}
+
 TEST_F(PageConversion, WithoutAConverterTheDocumentIsTheText) {
   zel_.Nuvel = nullptr;
   Write("page.n.md", "plain **text**");
