@@ -344,7 +344,10 @@ class Analysis {
         const std::size_t first = places_->First(modules_.module_triggers[item.index], at);
         if (first != std::string_view::npos) {
           trigger = first - at;
-          start = LeadStart(*item.module, data_.substr(at), trigger);
+          // Most modules match from their trigger on: no call to find so.
+          start = item.module->lead_length == 0
+                      ? trigger
+                      : LeadStart(*item.module, data_.substr(at), trigger);
         }
       } else {
         start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);
