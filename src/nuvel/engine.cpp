@@ -98,9 +98,9 @@ class TriggerPlaces {
 
  private:
   // One trigger's search through the places of its first byte. Searches go
-  // on from later places mostly, so each keeps where the last one began
-  // (from) and what it found (hit): none of the places between them holds
-  // the trigger, and none is read again.
+  // on from later places mostly, so each keeps a place at or before where
+  // the last one began (from) and what it found (hit): none of the places
+  // between them holds the trigger, and none is read again.
   struct Sought {
     const std::uint32_t* places;
     std::uint32_t size;
@@ -219,15 +219,17 @@ class TriggerPlaces {
           break;
         }
       }
-    } else {
+    } else if (sought.hit < sought.size && places[sought.hit] < at) {
+      // Past the trigger found last: only the places after it are new.
+      sought.from = sought.hit + 1;
       while (sought.from < sought.size && places[sought.from] < at) ++sought.from;
-      if (sought.hit < sought.from) {
-        sought.hit = sought.from;
-        while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
-          ++sought.hit;
-        }
+      sought.hit = sought.from;
+      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
+        ++sought.hit;
       }
     }
+    // Otherwise the trigger found last still comes first, or none is left:
+    // `from` is then left behind at, not walked up to it place by place.
     return sought.hit < sought.size ? places[sought.hit] : std::string_view::npos;
   }
 
@@ -342,7 +344,10 @@ class Analysis {
         const std::size_t first = places_->First(modules_.module_triggers[item.index], at);
         if (first != std::string_view::npos) {
           trigger = first - at;
-          start = LeadStart(*item.module, data_.substr(at), trigger);
+          // Most modules match from their trigger on: no call to find so.
+          start = item.module->lead_length == 0
+                      ? trigger
+                      : LeadStart(*item.module, data_.substr(at), trigger);
         }
       } else {
         start = FirstPossibleStart(*item.module, data_.substr(at), &trigger);

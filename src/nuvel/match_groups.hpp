@@ -17,6 +17,12 @@
 
 namespace zel::nuvel {
 
+// A record is copied whole, the unset views past its groups too: one
+// fixed-size copy costs less than one sized by the groups.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 class MatchGroups {
  public:
   using value_type = std::string_view;
@@ -36,9 +42,9 @@ class MatchGroups {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::string_view* data() { return size_ > kInPlace ? spilled_.data() : in_place_.data(); }
+  std::string_view* data() { return size_ > kInPlace ? spilled_.data() : in_place_.views.data(); }
   const std::string_view* data() const {
-    return size_ > kInPlace ? spilled_.data() : in_place_.data();
+    return size_ > kInPlace ? spilled_.data() : in_place_.views.data();
   }
   iterator begin() { return data(); }
   iterator end() { return data() + size_; }
@@ -53,13 +59,16 @@ class MatchGroups {
   void resize(std::size_t count) {
     if (count <= kInPlace) {
       if (size_ > kInPlace) {
-        std::copy_n(spilled_.begin(), count, in_place_.begin());
+        std::copy_n(spilled_.begin(), count, in_place_.views.begin());
         spilled_.clear();
       } else if (count > size_) {
-        std::fill(in_place_.begin() + size_, in_place_.begin() + count, std::string_view());
+        std::fill(in_place_.views.begin() + size_, in_place_.views.begin() + count,
+                  std::string_view());
       }
     } else {
-      if (size_ <= kInPlace) spilled_.assign(in_place_.begin(), in_place_.begin() + size_);
+      if (size_ <= kInPlace) {
+        spilled_.assign(in_place_.views.begin(), in_place_.views.begin() + size_);
+      }
       spilled_.resize(count);
     }
     size_ = count;
@@ -67,7 +76,7 @@ class MatchGroups {
   void assign(std::size_t count, std::string_view group) {
     if (count <= kInPlace) {
       spilled_.clear();
-      std::fill_n(in_place_.begin(), count, group);
+      std::fill_n(in_place_.views.begin(), count, group);
     } else {
       spilled_.assign(count, group);
     }
@@ -75,7 +84,7 @@ class MatchGroups {
   }
   void push_back(std::string_view group) {
     if (size_ < kInPlace) {
-      in_place_[size_++] = group;
+      in_place_.views[size_++] = group;
       return;
     }
     resize(size_ + 1);
@@ -88,9 +97,17 @@ class MatchGroups {
   }
 
  private:
-  std::array<std::string_view, kInPlace> in_place_;
+  // Left unset until a group is put there: a match record is made for
+  // every search, most of them with fewer groups or none.
+  union InPlace {
+    InPlace() {}  // NOLINT: leaves the views unset on purpose
+    std::array<std::string_view, kInPlace> views;
+  } in_place_;
   std::vector<std::string_view> spilled_;
   std::size_t size_ = 0;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace zel::nuvel

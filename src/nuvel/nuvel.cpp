@@ -119,9 +119,11 @@ ProcessResult Nuvel::Process(Conversion& conversion, std::string_view data, int 
     document = *owned;
   }
 
-  // The page is mostly longer than its text: growing it by steps from
-  // nothing copies it again and again.
-  result.html.reserve(2 * document.size());
+  // The page is mostly longer than its text, about two and a half times in
+  // plain prose with a few blocks: growing it by steps from nothing copies
+  // it again and again, and room for only twice the text still copies the
+  // whole page once, near its end.
+  result.html.reserve(3 * document.size());
   std::string_view remainder = document;
   // Nothing left holds no block: an empty document never compiles the
   // block pattern.

@@ -1,7 +1,6 @@
 #include "nuvel/patterns.hpp"
 
 #include <cstring>
-#include <optional>
 
 #include <boost/container/small_vector.hpp>
 
@@ -231,32 +230,34 @@ void PatternsModel::ReadGroups(PatternMatch& match, GroupReader reader) const {
   match.unread = {};
   if (unread.pattern == nullptr || !match.Ok) return;
   const int count = unread.pattern->NumberOfCapturingGroups() + 1;
-  // All the groups are kept mostly: they are read straight into the
-  // record, group 0 kept as it is.
-  std::optional<MatchGroups> kept;
-  MatchGroups& groups = unread.keep == 0 ? match.Groups : kept.emplace();
-  const std::string_view whole = match.Groups.empty() ? std::string_view() : match.Groups.front();
-  groups.assign(static_cast<std::size_t>(count), std::string_view());
-  if (reader == nullptr || !reader(match.String, unread.start, unread.end, groups)) {
+  const auto read = [&](MatchGroups& groups) {
+    groups.assign(static_cast<std::size_t>(count), std::string_view());
+    if (reader != nullptr && reader(match.String, unread.start, unread.end, groups)) return;
     // Room for the groups of every pattern of the converter without a heap
     // allocation.
     boost::container::small_vector<re2::StringPiece, 16> pieces(static_cast<std::size_t>(count));
     // The match found is the leftmost-first one, so among the matches of
     // exactly its bytes, read in the same text, it is the first: the same
     // groups as a full search.
-    const bool read =
+    const bool found =
         unread.pattern->Match(re2::StringPiece(match.String.data(), match.String.size()),
                               unread.start, unread.end, RE2::ANCHOR_BOTH, pieces.data(), count);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const re2::StringPiece& piece = pieces[i];
-      groups[i] = !read || piece.data() == nullptr ? std::string_view()
-                                                   : std::string_view(piece.data(), piece.size());
+      groups[i] = !found || piece.data() == nullptr ? std::string_view()
+                                                    : std::string_view(piece.data(), piece.size());
     }
-  }
+  };
   if (unread.keep == 0) {
+    // All the groups are kept mostly: they are read straight into the
+    // record, group 0 kept as it is.
+    const std::string_view whole = match.Groups.empty() ? std::string_view() : match.Groups.front();
+    read(match.Groups);
     match.Groups.front() = whole;
     return;
   }
+  MatchGroups groups;
+  read(groups);
   const std::string_view kept_group =
       unread.keep < count ? groups[static_cast<std::size_t>(unread.keep)] : std::string_view();
   match.Groups.resize(1);
