@@ -90,7 +90,7 @@ class TriggerPlaces {
   bool Dense() const { return dense_; }
 
   // The first place at or past at where one of triggers stands, or npos.
-  std::size_t First(const std::vector<std::uint8_t>& triggers, std::size_t at) {
+  std::size_t First(std::span<const std::uint8_t> triggers, std::size_t at) {
     std::size_t first = std::string_view::npos;
     for (const std::uint8_t trigger : triggers) first = std::min(first, Seek(sought_[trigger], at));
     return first;
@@ -341,7 +341,7 @@ class Analysis {
       std::size_t trigger = 0;
       std::size_t start = std::string_view::npos;
       if (places_ && !item.module->triggers.empty()) {
-        const std::size_t first = places_->First(modules_.module_triggers[item.index], at);
+        const std::size_t first = places_->First(modules_.TriggersOf(item.index), at);
         if (first != std::string_view::npos) {
           trigger = first - at;
           // Most modules match from their trigger on: no call to find so.
@@ -536,6 +536,10 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
   // modes_[4] stays empty: a mode with other bits admits no module.
   for (int mode = 0; mode < 4; ++mode) {
     ModeModules& admitted = modes_[static_cast<std::size_t>(mode)];
+    // Every start of the converter builds these tables: each vector gets its
+    // room once.
+    std::size_t triggers = 0;
+    admitted.modules.reserve(std::min<std::size_t>(ordered.size(), 32));
     for (const NVLModule* module : ordered) {
       if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
       if (admitted.modules.size() == 32) throw std::length_error("too many modules for a mode");
@@ -546,7 +550,14 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
       for (const std::string& trigger : module->triggers) {
         admitted.by_first_byte[static_cast<unsigned char>(trigger.front())] |= bit;
       }
+      triggers += module->triggers.size();
     }
+    admitted.first_bytes.reserve(static_cast<std::size_t>(
+        std::count_if(admitted.by_first_byte.begin(), admitted.by_first_byte.end(),
+                      [](std::uint32_t modules) { return modules != 0; })));
+    admitted.triggers.reserve(triggers);
+    admitted.trigger_slot.reserve(triggers);
+    admitted.trigger_ids.reserve(triggers);
     for (std::size_t byte = 0; byte < 256; ++byte) {
       if (admitted.by_first_byte[byte] != 0) {
         admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
@@ -556,10 +567,16 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
         admitted.first_byte_slot[byte] = static_cast<std::uint8_t>(admitted.first_bytes.size());
       }
     }
+    // Triggers are told apart by their first byte before their bytes are
+    // compared, and kept as views.
+    admitted.trigger_from.reserve(admitted.modules.size() + 1);
     for (const NVLModule* module : admitted.modules) {
-      std::vector<std::uint8_t>& ids = admitted.module_triggers.emplace_back();
+      admitted.trigger_from.push_back(static_cast<std::uint32_t>(admitted.trigger_ids.size()));
       for (const std::string& trigger : module->triggers) {
-        const auto known = std::find(admitted.triggers.begin(), admitted.triggers.end(), trigger);
+        const auto known = std::find_if(
+            admitted.triggers.begin(), admitted.triggers.end(), [&trigger](std::string_view other) {
+              return other.front() == trigger.front() && other == trigger;
+            });
         const auto id = static_cast<std::size_t>(known - admitted.triggers.begin());
         if (known == admitted.triggers.end()) {
           if (id > std::numeric_limits<std::uint8_t>::max()) {
@@ -569,9 +586,10 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
           admitted.trigger_slot.push_back(
               admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
         }
-        ids.push_back(static_cast<std::uint8_t>(id));
+        admitted.trigger_ids.push_back(static_cast<std::uint8_t>(id));
       }
     }
+    admitted.trigger_from.push_back(static_cast<std::uint32_t>(admitted.trigger_ids.size()));
   }
 }
 

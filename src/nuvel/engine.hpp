@@ -23,6 +23,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,9 +46,15 @@ struct ModeModules {
   std::array<std::uint8_t, 256> first_byte_slot{};
   // The modules' triggers, each once; by first byte (its slot), and each
   // module's (in the order of modules).
-  std::vector<std::string> triggers;
+  std::vector<std::string_view> triggers;  // views of the modules' own
   std::vector<std::uint8_t> trigger_slot;
-  std::vector<std::vector<std::uint8_t>> module_triggers;
+  // Module i's triggers are trigger_ids[trigger_from[i] .. trigger_from[i + 1]).
+  std::vector<std::uint8_t> trigger_ids;
+  std::vector<std::uint32_t> trigger_from;
+  std::span<const std::uint8_t> TriggersOf(std::size_t module) const {
+    return std::span(trigger_ids)
+        .subspan(trigger_from[module], trigger_from[module + 1] - trigger_from[module]);
+  }
   std::uint32_t untriggered = 0;  // modules without triggers
   std::uint32_t all = 0;
 };
