@@ -5,6 +5,9 @@
 #include <cstring>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <tmmintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 #include <limits>
 #include <optional>
@@ -47,6 +50,21 @@ struct NVLAnalyseItem {
   std::size_t trigger = 0;
   std::size_t lead_from = 0;
 };
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Whether the processor has SSSE3's byte shuffles. Asked of the C library,
+// which knows its processor from its own start: the compiler's own check
+// (__builtin_cpu_supports) links a constructor that queries the processor
+// again at every start, a tenth of the converter command's start-up on a
+// virtual machine, where each query is a trap to the host.
+bool HasByteShuffles() {
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(SSSE3);
+#else
+  return __builtin_cpu_supports("ssse3");
+#endif
+}
+#endif
 
 // Where the triggers of a long text's modules stand: the places of each byte
 // that starts one, found in one pass. A block-level text is sought again for
@@ -121,7 +139,7 @@ class TriggerPlaces {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
     std::size_t at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (__builtin_cpu_supports("ssse3")) at = NibblePlaces(bytes, text_.size());
+    if (HasByteShuffles()) at = NibblePlaces(bytes, text_.size());
     if (dense_) return;
 #endif
     for (; at < text_.size(); ++at) {

@@ -55,9 +55,11 @@ std::shared_ptr<const ConvertedPage> PageConverter::Convert(const core::ZelModel
     if (identity && !platform::Settled(*identity, started)) return page;
     entry->files.push_back({std::move(file), identity});
   }
-  // The converter makes room ahead for the page; a kept page holds no more
-  // than the store counts, so that the store's bound is its memory.
-  if (page->html.capacity() > page->html.size() + page->html.size() / 4) {
+  // The converter makes room ahead for the page: a kept page holds at most
+  // half as much again as the store counts for it, so that the store's bound
+  // holds for its memory (a page of prose fills most of its room and keeps it
+  // without a copy).
+  if (page->html.capacity() > page->html.size() + page->html.size() / 2) {
     page->html.shrink_to_fit();
   }
   entry->page = page;

@@ -85,7 +85,7 @@ TEST_F(PageConversion, AKeptPageHoldsAboutWhatTheStoreCounts) {
   const auto kept = Page();
   ASSERT_EQ(Page(), kept);
   EXPECT_GT(kept->html.size(), 20'000u);
-  EXPECT_LE(kept->html.capacity(), kept->html.size() + kept->html.size() / 4);
+  EXPECT_LE(kept->html.capacity(), kept->html.size() + kept->html.size() / 2);
 }
 
 TEST_F(PageConversion, WithoutAConverterTheDocumentIsTheText) {
