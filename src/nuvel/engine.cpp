@@ -5,7 +5,9 @@
 #include <cstring>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <tmmintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is C: clang reads its _Bool only as C.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define ZEL_LIBC_CPU_FEATURES 1
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -58,7 +60,7 @@ struct NVLAnalyseItem {
 // again at every start, a tenth of the converter command's start-up on a
 // virtual machine, where each query is a trap to the host.
 bool HasByteShuffles() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(ZEL_LIBC_CPU_FEATURES)
   return CPU_FEATURE_ACTIVE(SSSE3);
 #else
   return __builtin_cpu_supports("ssse3");
