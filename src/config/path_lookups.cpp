@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -69,11 +70,16 @@ bool IsLink(const char* path) {
 }  // namespace
 
 struct PathLookups::State {
-  int reports = -1;  // the inotify descriptor; -1: nothing is remembered
+  // The inotify descriptor; -1: nothing is remembered. Changed only while
+  // both mutexes are held; read without them by Refresh's quick look.
+  std::atomic<int> reports{-1};
   // Held from a read of the reports until what they tell is forgotten, so
-  // that one reader at a time empties the queue (see Refresh); changed
-  // only while both are held.
+  // that one reader at a time empties the queue (see Refresh).
   std::mutex reading;
+  // Set while a holder of `reading` may have taken reports from the queue
+  // that it has not yet acted on: an empty queue does not mean "nothing to
+  // forget" then.
+  std::atomic<bool> consuming{false};
   // Held for everything remembered, never across a system call's wait.
   std::mutex mutex;
   // Counts the times everything was forgotten: a lookup made across one is
@@ -97,8 +103,7 @@ struct PathLookups::State {
     if (change == Change::kNone) return;
     if (change == Change::kUnreadable) {
       // Nothing can be remembered any more.
-      ::close(reports);
-      reports = -1;
+      ::close(reports.exchange(-1));
     }
     found.clear();
     searches.clear();
@@ -191,21 +196,36 @@ PathLookups::PathLookups() : state_(std::make_unique<State>()) {
 }
 
 PathLookups::~PathLookups() {
-  if (state_->reports >= 0) ::close(state_->reports);
+  if (state_->reports >= 0) ::close(state_->reports.load());
 }
 
 void PathLookups::Refresh() {
   State& state = *state_;
+  // Every request of every event loop comes here, and almost always there
+  // is nothing to read: a look at the queue's length, which takes nothing
+  // from it, settles that without a lock, so the loops do not queue up
+  // behind one another's system call. A change finished before this look
+  // has its report either still queued (seen here) or taken by a reader
+  // that set `consuming` before its read and clears it once it has
+  // forgotten; the kernel orders the two system calls, and with them the
+  // flag's store before its load here.
+  const int reports = state.reports.load();
+  if (reports < 0) return;
+  int queued = 0;
+  if (::ioctl(reports, FIONREAD, &queued) == 0 && queued == 0 && !state.consuming.load()) return;
   // A request that comes while another reads waits for it to forget what
   // it read: finding the queue emptied, it would otherwise use what those
   // reports make stale. Lookups wait only for the forgetting itself, not
   // for the read.
   std::lock_guard reading(state.reading);
-  if (state.reports < 0) return;
+  if (state.reports.load() < 0) return;
+  state.consuming.store(true);
   const State::Change change = state.ReadReports();
-  if (change == State::Change::kNone) return;
-  std::lock_guard lock(state.mutex);
-  state.Forget(change);
+  if (change != State::Change::kNone) {
+    std::lock_guard lock(state.mutex);
+    state.Forget(change);
+  }
+  state.consuming.store(false);
 }
 
 std::optional<platform::FileIdentity> PathLookups::Stat(std::string_view path, bool refreshed,
@@ -258,7 +278,7 @@ std::uint64_t PathLookups::Generation() {
 bool PathLookups::Keep(std::string search, Found found, std::uint64_t generation) {
   State& state = *state_;
   std::lock_guard lock(state.mutex);
-  if (state.generation != generation || state.reports < 0) return false;
+  if (state.generation != generation || state.reports.load() < 0) return false;
   if (state.searches.size() >= kMaxRemembered) state.searches.clear();
   state.searches.insert_or_assign(std::move(search), std::move(found));
   return true;

@@ -1,6 +1,5 @@
 #include "util/worker_pool.hpp"
 
-#include <algorithm>
 #include <utility>
 
 namespace zel::util {

@@ -2,7 +2,10 @@
 
 #include "platform/file_system.hpp"
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "config_fixture.hpp"
 
@@ -127,6 +130,39 @@ TEST_F(PathLookupsTest, AWatchedFolderReplacedByALink) {
   EXPECT_EQ(Kind(lookups.Stat(path, false)), "none");
   Write("target/x", "x");
   EXPECT_EQ(Kind(lookups.Stat(path, false)), "file");
+}
+
+// Event loops refresh on every request: a report another thread has taken
+// from the queue but not yet acted on must still hold back a lookup that
+// began after the change it reports.
+TEST_F(PathLookupsTest, AChangeIsSeenWhileOtherThreadsReadTheReports) {
+  const std::string path = Path("site/page.html");
+  Folder("site");
+  PathLookups lookups;
+  std::atomic<bool> stop = false;
+  std::vector<std::jthread> readers;
+  for (int reader = 0; reader < 3; ++reader) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        lookups.Refresh();
+        lookups.Stat(path, true);
+      }
+    });
+  }
+  int stale = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool made = round % 2 == 0;
+    if (made) {
+      Write("site/page.html", "x");
+    } else {
+      fs::remove(path);
+    }
+    lookups.Refresh();
+    if (Kind(lookups.Stat(path, true)) != (made ? "file" : "none")) ++stale;
+  }
+  stop = true;
+  readers.clear();
+  EXPECT_EQ(stale, 0);
 }
 
 TEST_F(PathLookupsTest, AnswersAsTheFileSystemDoes) {
