@@ -70,6 +70,23 @@ std::string ETagOf(std::string_view body) {
   return text;
 }
 
+// The tag of bytes kept elsewhere and shared: a page is sent from one kept
+// copy for as long as it comes out the same, so each thread remembers the
+// last such body it tagged instead of reading it whole again. While the
+// bytes it remembers are alive nothing else can have their address, and
+// kept bytes never change.
+std::string SharedBodyTag(const std::shared_ptr<const std::string>& body) {
+  thread_local std::weak_ptr<const std::string> last_body;
+  thread_local const std::string* last_address = nullptr;
+  thread_local std::string last_tag;
+  if (body.get() != last_address || last_body.expired()) {
+    last_tag = ETagOf(*body);
+    last_body = body;
+    last_address = body.get();
+  }
+  return last_tag;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -328,7 +345,8 @@ void RefineAnswer(const HTTPRequest& request, HTTPResponseWriter& writer,
   // its bytes are not at hand.
   std::string computed_identity;
   if ((!is_file || writer.file_tag().empty()) && !writer.file_body()) {
-    computed_identity = ETagOf(writer.body_view());
+    computed_identity =
+        writer.shared_body() ? SharedBodyTag(writer.shared_body()) : ETagOf(writer.body_view());
   }
   const std::string_view own_identity =
       computed_identity.empty() ? std::string_view(writer.file_tag()) : computed_identity;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,6 +96,40 @@ TEST(RefineAnswer, TagsFromTheBytes) {
     body += static_cast<char>('a' + length % 26);
   }
   EXPECT_EQ(tag("x").size(), 18u);  // sixteen hexadecimal digits in quotes
+}
+
+// Shared bodies (kept pages) are tagged once per thread while they live:
+// bytes made in the place of freed ones, as an allocator readily gives, get
+// their own tag.
+TEST(RefineAnswer, SharedBodiesTaggedByTheirBytes) {
+  const auto tag = [](const std::shared_ptr<const std::string>& body) {
+    HTTPResponseWriter writer;
+    writer.ShareBody(body);
+    RefineAnswer(HTTPRequest{"GET", "a", "/x", {}}, writer);
+    return *writer.FindHeader("Etag");
+  };
+  const auto own_tag = [](const std::string& body) {
+    HTTPResponseWriter writer;
+    writer.SetBody(body);
+    RefineAnswer(HTTPRequest{"GET", "a", "/x", {}}, writer);
+    return *writer.FindHeader("Etag");
+  };
+  auto first = std::make_shared<const std::string>(std::string(300, 'a'));
+  const auto second = std::make_shared<const std::string>(std::string(300, 'b'));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(tag(first), own_tag(*first));
+    EXPECT_EQ(tag(second), own_tag(*second));
+  }
+  // Made apart from its count, a body's place is freed with its last owner.
+  const auto made_apart = [](char letter) {
+    return std::shared_ptr<const std::string>(std::make_unique<std::string>(300, letter));
+  };
+  first = made_apart('c');
+  for (char letter = 'd'; letter < 'k'; ++letter) {
+    EXPECT_EQ(tag(first), own_tag(*first));
+    first.reset();
+    first = made_apart(letter);
+  }
 }
 
 TEST(CompressedAnswers, KeptFormsFitTheirBytes) {
