@@ -1,10 +1,13 @@
 #include "web/page_answers.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "util/lookup.hpp"
+#include "util/patterns.hpp"
 #include "util/text_form.hpp"
 #include "web/response.hpp"
 #include "web/routes_manager.hpp"
@@ -31,7 +34,36 @@ const std::string& RequestDomain(const RoutesManager& routes, const std::string&
   return routes.public_domain;
 }
 
+// Whether current is the object remembered as (held, at): while held has
+// not expired, nothing else can have its address.
+template <typename T>
+bool SameObject(const std::weak_ptr<const T>& held, const T* at,
+                const std::shared_ptr<const T>& current) {
+  return current.get() == at && (at == nullptr || !held.expired());
+}
+
 }  // namespace
+
+struct PageAnswers::MadePage {
+  std::weak_ptr<const ConvertedPage> converted;
+  const ConvertedPage* converted_at = nullptr;
+  std::weak_ptr<const util::Bytes> template_text;
+  const util::Bytes* template_at = nullptr;
+  // "contents" was the converted document (neither the attributes nor the
+  // document's options named it): only then can the page be made again
+  // without the document's bytes.
+  bool contents_is_document = false;
+  // A place asked the translations, which see every variable, the document
+  // among them.
+  bool translates = false;
+  struct Place {
+    util::PatternMatch match;  // its groups only
+    std::string given;         // none for the document
+    bool document = false;
+  };
+  std::vector<Place> places;
+  std::shared_ptr<const util::Bytes> page;
+};
 
 PageAnswers::PageAnswers(std::shared_ptr<FileContents> files)
     : converter_(files->clock()),
@@ -50,11 +82,15 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
           : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
 
   util::Dictionary page = variables;
-  page.insert_or_assign("contents", converted->html);
+  // First, as the attributes and the document's options may name it too;
+  // the document's bytes go in only when they are needed.
+  page.insert_or_assign("contents", std::string());
   page.insert_or_assign("version", EightDigitDate(modified_time));
   page.insert_or_assign("request_domain", RequestDomain(routes, domain));
   util::AppendInDictionary(page, settings, true);
   util::AppendInDictionary(page, converted->variables, true);
+  const bool contents_is_document =
+      !settings.contains("contents") && !converted->variables.contains("contents");
 
   const auto charset = page.find("charset");
   response.erase(kModifiedKey);
@@ -64,21 +100,62 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
   response.insert_or_assign(
       kMimeKey, "text/html;charset=" +
                     (charset == page.end() ? std::string() : util::ToString(charset->second)));
-  const util::Value page_variables(std::move(page));
   // The template as the path driver would load it (the place found is
   // absolute), kept like any served file while it stays as it is.
   const std::optional<KeptFile> template_file = files_->Read(template_path);
-  std::string made = routes.StringVariables(
-      template_file ? std::string_view(template_file->content->data) : std::string_view(),
-      page_variables);
-  // As Bytes, like a file's content, so that equal pages share one copy.
-  std::shared_ptr<const util::Bytes> last = made_pages_.Find(full);
-  if (!last || last->data != made) {
-    const std::size_t size = made.size() + full.size();
-    last = std::make_shared<const util::Bytes>(util::Bytes{std::move(made)});
-    made_pages_.Keep(full, last, size);
+  const std::shared_ptr<const util::Bytes> template_text =
+      template_file ? template_file->content : nullptr;
+
+  const std::shared_ptr<const MadePage> last = made_pages_.Find(full);
+  if (last && contents_is_document && last->contents_is_document &&
+      SameObject(last->converted, last->converted_at, converted) &&
+      SameObject(last->template_text, last->template_at, template_text)) {
+    if (last->translates) page.insert_or_assign("contents", converted->html);
+    const util::Value page_variables(std::move(page));
+    std::string given;
+    const bool same = std::ranges::all_of(last->places, [&](const MadePage::Place& place) {
+      if (place.document) return true;
+      given.clear();
+      routes.FillPlace(place.match, page_variables, given);
+      return given == place.given;
+    });
+    if (same) {
+      response.insert_or_assign(kResponseKey, util::Value(last->page));
+      return;
+    }
+    page = *page_variables.get_if<util::Dictionary>();
   }
-  response.insert_or_assign(kResponseKey, util::Value(std::move(last)));
+
+  if (contents_is_document) page.insert_or_assign("contents", converted->html);
+  auto made_from = std::make_shared<MadePage>();
+  made_from->converted = converted;
+  made_from->converted_at = converted.get();
+  made_from->template_text = template_text;
+  made_from->template_at = template_text.get();
+  made_from->contents_is_document = contents_is_document;
+  std::size_t size = full.size();
+  const util::Value page_variables(std::move(page));
+  std::string made = routes.StringVariables(
+      template_text ? std::string_view(template_text->data) : std::string_view(), page_variables,
+      [&](const util::PatternMatch& match, std::string_view given) {
+        MadePage::Place& place = made_from->places.emplace_back();
+        place.match.Groups = match.Groups;
+        place.match.Ok = true;
+        place.document = contents_is_document && match.Groups[1] == "contents";
+        if (!place.document) place.given = given;
+        made_from->translates = made_from->translates || match.Groups[1].empty();
+        for (const std::string& group : match.Groups) size += group.size();
+        size += place.given.size();
+      });
+  // As Bytes, like a file's content, so that equal pages share one copy.
+  const bool changed = !last || last->page->data != made;
+  size += made.size();
+  made_from->page =
+      changed ? std::make_shared<const util::Bytes>(util::Bytes{std::move(made)}) : last->page;
+  // A page that can be made again from what it was made from is kept for
+  // that; one that cannot replaces the last only when it came out otherwise.
+  if (changed || contents_is_document) made_pages_.Keep(full, made_from, size);
+  response.insert_or_assign(kResponseKey, util::Value(made_from->page));
 }
 
 }  // namespace zel::web

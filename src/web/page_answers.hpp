@@ -2,6 +2,9 @@
 // application's template with the page variables (the URL's, "contents",
 // "version", "request_domain", the application's attributes, the document's
 // options), and sent from one kept copy for as long as it comes out the same.
+// A page asked for again from the same converted document and template is
+// not made again: only the template's places other than the document are
+// filled once more, and compared with what they gave before.
 //
 //   PageAnswers pages(files);
 //   pages.Answer(routes, "/site/Public/a.md", template_path, variables, "alpha",
@@ -39,10 +42,11 @@ class PageAnswers {
  private:
   PageConverter converter_;
   std::shared_ptr<FileContents> files_;
-  // The last page made from each document: a page that comes out the same
-  // again is sent from there, so the answers waiting for slow clients hold
-  // one copy of it instead of one each.
-  KeptEntries<util::Bytes> made_pages_;
+  // The last page made from each document, and what it was made from.
+  struct MadePage;
+  // A page that comes out the same again is sent from there, so the answers
+  // waiting for slow clients hold one copy of it instead of one each.
+  KeptEntries<MadePage> made_pages_;
 };
 
 }  // namespace zel::web

@@ -154,37 +154,47 @@ void RoutesManager::Add(const util::Value& inputs, bool /*overwrite*/,
 }
 
 std::string RoutesManager::StringVariables(std::string_view text, const util::Value& inputs) const {
+  return StringVariables(text, inputs, nullptr);
+}
+
+std::string RoutesManager::StringVariables(std::string_view text, const util::Value& inputs,
+                                           const FilledPlace& filled) const {
   // A Dictionary is its own variables; anything else is merged into one
   // first (the page's variables, with a whole converted document among
   // them, are not copied).
   std::optional<util::Value> merged;
-  const util::Dictionary* variables = inputs.get_if<util::Dictionary>();
-  if (variables == nullptr) {
+  if (inputs.get_if<util::Dictionary>() == nullptr) {
     merged.emplace(util::GetDictionary(inputs, false));
-    variables = merged->get_if<util::Dictionary>();
   }
-  const util::Value& variables_value = merged ? *merged : inputs;
-  return util::Patterns.ReplaceAppending(
-      text, util::Patterns.RE_VIEWS_STRING_VARIABLES,
-      [&](const util::PatternMatch& match, std::string& out) {
-        if (!match.Groups[1].empty()) {
-          const auto found = variables->find(match.Groups[1]);
-          if (found == variables->end()) {
-            out += match.Groups[0];
-          } else if (const std::string* value = found->second.get_if<std::string>()) {
-            // The converted document: copied once, into the page, with room
-            // for the rest of the template so that the page is not moved.
-            out.reserve(out.size() + value->size() + text.size());
-            out += *value;
-          } else {
-            out += util::ToString(found->second);
-          }
-          return;
-        }
-        const std::string key = util::StringVariables(match.Groups[2], variables_value);
-        out += zel.I18N ? zel.I18N->Get(util::Value(key), variables_value, match.Groups[0])
-                        : match.Groups[0];
-      });
+  const util::Value& variables = merged ? *merged : inputs;
+  return util::Patterns.ReplaceAppending(text, util::Patterns.RE_VIEWS_STRING_VARIABLES,
+                                         [&](const util::PatternMatch& match, std::string& out) {
+                                           const std::size_t start = out.size();
+                                           FillPlace(match, variables, out);
+                                           if (filled)
+                                             filled(match, std::string_view(out).substr(start));
+                                         });
+}
+
+void RoutesManager::FillPlace(const util::PatternMatch& place, const util::Value& inputs,
+                              std::string& out) const {
+  const util::Dictionary& variables = *inputs.get_if<util::Dictionary>();
+  if (!place.Groups[1].empty()) {
+    const auto found = variables.find(place.Groups[1]);
+    if (found == variables.end()) {
+      out += place.Groups[0];
+    } else if (const std::string* value = found->second.get_if<std::string>()) {
+      // The converted document: copied once, into the page, with room for
+      // the rest of the template so that the page is not moved.
+      out.reserve(out.size() + value->size() + place.String.size());
+      out += *value;
+    } else {
+      out += util::ToString(found->second);
+    }
+    return;
+  }
+  const std::string key = util::StringVariables(place.Groups[2], inputs);
+  out += zel.I18N ? zel.I18N->Get(util::Value(key), inputs, place.Groups[0]) : place.Groups[0];
 }
 
 std::pair<std::string, bool> RoutesManager::GetOwnFullPath(const std::string& subpath,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@
 #include "web/kept_entries.hpp"
 #include "web/page_answers.hpp"
 #include "web/routes_model.hpp"
+
+namespace zel::util {
+struct PatternMatch;
+}  // namespace zel::util
 
 namespace zel::web {
 
@@ -87,6 +92,15 @@ class RoutesManager final : public core::RoutesInterface {
   void Add(const util::Value& inputs, bool overwrite, const OptionGroups* options);
   // Fills "{name}" with the variables and "{{key}}" with translations.
   std::string StringVariables(std::string_view text, const util::Value& inputs) const;
+  // The same, telling `filled` of each place filled, in order, and what it
+  // gave there.
+  using FilledPlace = std::function<void(const util::PatternMatch& place, std::string_view given)>;
+  std::string StringVariables(std::string_view text, const util::Value& inputs,
+                              const FilledPlace& filled) const;
+  // Appends what StringVariables gives at one place it filled (its groups
+  // are all that count), with inputs a Dictionary.
+  void FillPlace(const util::PatternMatch& place, const util::Value& inputs,
+                 std::string& out) const;
   // subpath itself when it is a file, else its place under roots (when
   // given) and the path driver's roots, and whether that is a file.
   std::pair<std::string, bool> GetOwnFullPath(const std::string& subpath,

@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -110,6 +111,41 @@ TEST_F(Dispatch, PageVariablesTranslationsAndDocumentOptions) {
   EXPECT_NE(plain.body.find("|www.example.org|"), std::string::npos) << plain.body;
   // A page without a language of its own is in the application's language.
   EXPECT_TRUE(site_.Request("/pages/both", "alpha").body.ends_with("|/both|es"));
+}
+
+// With the document and the template kept, a page asked for again is made
+// again only from the template's other places: every answer still follows
+// its own request, and a changed document, option or template shows at once.
+TEST_F(Dispatch, KeptPagesFollowEveryRequest) {
+  // A document whose options name "contents" itself.
+  site_.Write("Pages/own.md", "```nvl-options\ncontents = Its own\n```\n```nvl\nUnseen\n```\n");
+  SetModified(site_.root() / "Pages/own.md", 2026, 12, 13);
+  SetModified(site_.root() / "HTML/page.html", 2026, 12, 14);
+  // Files are kept once they have not changed for 2 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(site_.Request("/pages/own.md", "other").body.starts_with("Its own|20261213|"));
+  }
+  const std::string tail = "|Overridden|en|Hello|English title|missing_en|/doc.md|fr";
+  for (const char* host : {"site-dev", "site-dev", "other", "other", "site-dev", "other"}) {
+    const std::string domain = host == std::string("other") ? "www.example.org" : "public.example";
+    const HTTPAnswer page = site_.Request("/pages/doc.md", host);
+    EXPECT_TRUE(page.body.ends_with("</div>\n|20261214|" + domain + tail)) << host << page.body;
+  }
+  site_.Write("Pages/doc.md",
+              "```nvl-options\nproject = Overridden\nlang = en\nlanguage = fr\n```\n"
+              "```nvl\n# Title\n\nAnother text.\n```\n");
+  SetModified(site_.root() / "Pages/doc.md", 2026, 12, 13);
+  for (int round = 0; round < 2; ++round) {
+    const HTTPAnswer page = site_.Request("/pages/doc.md", "other");
+    EXPECT_NE(page.body.find("Another text."), std::string::npos) << page.body;
+    EXPECT_TRUE(page.body.ends_with("|20261213|www.example.org" + tail)) << page.body;
+  }
+  site_.Write("HTML/page.html", "[{contents}]{request_domain}");
+  SetModified(site_.root() / "HTML/page.html", 2026, 12, 14);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(site_.Request("/pages/own.md", "site-dev").body, "[Its own]public.example");
+  }
 }
 
 TEST_F(Dispatch, SecretsFileRefusedWhereverRouted) {
