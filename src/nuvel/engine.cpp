@@ -68,13 +68,16 @@ bool HasByteShuffles() {
 }
 #endif
 
+}  // namespace
+
 // Where the triggers of a long text's modules stand: the places of each byte
 // that starts one, found in one pass. A block-level text is sought again for
 // the next trigger of most of its modules after every block it is cut into,
 // hundreds of bytes each time (a sixth of a conversion went to those scans,
 // many of them short memchr calls); from the places, each search takes the
 // first past its place where the whole trigger stands, and the next
-// searches from later places go on from there.
+// searches from later places go on from there. The texts within it (its
+// paragraphs, items and cells, analysed in turn) read the same places.
 class TriggerPlaces {
  public:
   // Worth its pass only for a text that is sought many times.
@@ -103,6 +106,8 @@ class TriggerPlaces {
         ++sought.hit;
       }
     }
+    within_ = sought_;
+    next_.resize(places_.size());
   }
 
   // Whether the text's trigger bytes are too many to be worth their
@@ -114,6 +119,48 @@ class TriggerPlaces {
     std::size_t first = std::string_view::npos;
     for (const std::uint8_t trigger : triggers) first = std::min(first, Seek(sought_[trigger], at));
     return first;
+  }
+
+  // Whether the places serve a text of any mode: made for the mode that
+  // admits every module, whose triggers hold every other mode's.
+  bool ServeAll() const { return modules_.admits_all; }
+
+  // Where text, when it lies within this one, begins in it; npos otherwise.
+  std::size_t Within(std::string_view text) const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(text_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (at < begin || at - begin > text_.size() || text.size() > text_.size() - (at - begin)) {
+      return std::string_view::npos;
+    }
+    return at - begin;
+  }
+
+  // For a text within this one: the first place in [at, end) where one of
+  // triggers (by their ids in the mode that admits every module) stands
+  // whole, or npos. The texts within have searches of their own, apart
+  // from this text's, since they seek back and forth through it.
+  std::size_t FirstWithin(std::span<const std::uint8_t> triggers, std::size_t at, std::size_t end) {
+    std::size_t first = std::string_view::npos;
+    for (const std::uint8_t trigger : triggers) {
+      Sought& sought = within_[trigger];
+      // Past the first place at or after at where it stands, none does
+      // whole before end either.
+      if (const std::size_t place = Seek(sought, at);
+          place < end && end - place >= sought.trigger.size()) {
+        first = std::min(first, place);
+      }
+    }
+    return first;
+  }
+
+  // Whether byte stands anywhere in [from, to).
+  bool HasByte(char byte, std::size_t from, std::size_t to) {
+    const std::uint8_t slot = modules_.first_byte_slot[static_cast<unsigned char>(byte)];
+    const std::vector<std::uint32_t>& places = places_[slot];
+    std::uint32_t& next = next_[slot];
+    while (next > 0 && places[next - 1] >= from) --next;
+    while (next < places.size() && places[next] < from) ++next;
+    return next < places.size() && places[next] < to;
   }
 
  private:
@@ -227,7 +274,7 @@ class TriggerPlaces {
   }
 
   // The first place at or past at where sought's trigger stands, or npos.
-  std::size_t Seek(Sought& sought, std::size_t at) const {
+  [[gnu::always_inline]] std::size_t Seek(Sought& sought, std::size_t at) const {
     const std::uint32_t* const places = sought.places;
     if (sought.from > 0 && places[sought.from - 1] >= at) {
       // Back: only the places stepped back over are new.
@@ -257,10 +304,15 @@ class TriggerPlaces {
   std::string_view text_;
   // By slot (see ModeModules::first_byte_slot).
   std::vector<std::vector<std::uint32_t>> places_;
-  // By trigger.
+  // By trigger: this text's searches and those of the texts within it.
   std::vector<Sought> sought_;
+  std::vector<Sought> within_;
+  // By slot, for HasByte: a place at or past where it last looked.
+  std::vector<std::uint32_t> next_;
   bool dense_ = false;
 };
+
+namespace {
 
 // One text's analysis: the modules that can match in it, each with its
 // search state, and the choice of the next match among them.
@@ -270,28 +322,66 @@ class TriggerPlaces {
 // between the steps cost about 1% of a conversion's instructions.
 class Analysis {
  public:
-  // Calls chosen for each match chosen in data, in order.
+  // Calls chosen for each match chosen in data, in order. shared, when
+  // given, holds the trigger places of the text being analysed around
+  // this one (if any), and this text's own while it is analysed.
   template <class Chosen>
   [[gnu::always_inline]] static void Choose(const ModeModules& modules, std::string_view data,
-                                            Chosen& chosen) {
-    const std::uint32_t possible = Prefilter(modules, data);
-    if (possible != 0) Analysis(modules, data).Run(possible, chosen);
+                                            Chosen& chosen, TriggerPlaces** shared) {
+    TriggerPlaces* const outer = shared == nullptr ? nullptr : *shared;
+    const std::size_t offset = outer == nullptr ? std::string_view::npos : outer->Within(data);
+    if (offset != std::string_view::npos) {
+      // Read from the places: memchr (many bytes a step) costs more than
+      // their walk over a short text's few.
+      const std::uint32_t possible = Prefilter(modules, data, [&](char byte, std::size_t at) {
+        return outer->HasByte(byte, offset + at, offset + data.size());
+      });
+      if (possible != 0) Analysis(modules, data, *outer, offset).Run(possible, chosen);
+      return;
+    }
+    const std::uint32_t possible = Prefilter(modules, data, [&](char byte, std::size_t at) {
+      return std::memchr(data.data() + at, byte, data.size() - at) != nullptr;
+    });
+    if (possible != 0) Analysis(modules, data, shared).Run(possible, chosen);
   }
 
  private:
   using Items = boost::container::small_vector<NVLAnalyseItem, 8>;
 
-  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {
-    if (TriggerPlaces::Wanted(data) && places_.emplace(modules, data).Dense()) places_.reset();
+  Analysis(const ModeModules& modules, std::string_view data, TriggerPlaces** shared)
+      : modules_(modules), data_(data) {
+    if (!TriggerPlaces::Wanted(data)) return;
+    if (own_.emplace(modules, data).Dense()) {
+      own_.reset();
+      return;
+    }
+    places_ = &*own_;
+    if (shared != nullptr && own_->ServeAll()) {
+      shared_ = shared;
+      outer_ = *shared;
+      *shared = places_;
+    }
   }
+
+  // Within the text of outer's places, from offset on.
+  Analysis(const ModeModules& modules, std::string_view data, TriggerPlaces& outer,
+           std::size_t offset)
+      : modules_(modules), data_(data), places_(&outer), offset_(offset) {}
+
+  ~Analysis() {
+    if (shared_ != nullptr) *shared_ = outer_;
+  }
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
 
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few. The first bytes are read with a table; in the rest of a
-  // longer text, memchr (many bytes a step) seeks only the trigger bytes of
-  // the modules not yet found possible. None: plain text (a table cell, a
-  // list item without marks), kept as it is.
+  // longer text, has(byte, at) tells whether byte stands past at, asked
+  // only of the trigger bytes of the modules not yet found possible. None:
+  // plain text (a table cell, a list item without marks), kept as it is.
+  template <class Has>
   [[gnu::always_inline]] static std::uint32_t Prefilter(const ModeModules& modules,
-                                                        std::string_view data) {
+                                                        std::string_view data, Has has) {
     std::uint32_t possible = modules.untriggered;
     const auto modules_of = [&](std::size_t at) {
       return modules.by_first_byte[static_cast<unsigned char>(data[at])];
@@ -312,12 +402,10 @@ class Analysis {
     } else {
       for (; at < head; ++at) possible |= modules_of(at);
     }
+    if (at == data.size()) return possible;
     for (const auto& [byte, bits] : modules.first_bytes) {
-      if (at == data.size() || possible == modules.all) break;
-      if ((bits & ~possible) != 0 &&
-          std::memchr(data.data() + at, byte, data.size() - at) != nullptr) {
-        possible |= bits;
-      }
+      if (possible == modules.all) break;
+      if ((bits & ~possible) != 0 && has(byte, at)) possible |= bits;
     }
     return possible;
   }
@@ -360,10 +448,13 @@ class Analysis {
     if (item.looked_from > at || at > item.trigger) {
       std::size_t trigger = 0;
       std::size_t start = std::string_view::npos;
-      if (places_ && !item.module->triggers.empty()) {
-        const std::size_t first = places_->First(modules_.TriggersOf(item.index), at);
+      if (places_ != nullptr && !item.module->triggers.empty()) {
+        const std::size_t first = offset_ == std::string_view::npos
+                                      ? places_->First(modules_.TriggersOf(item.index), at)
+                                      : places_->FirstWithin(modules_.AllTriggersOf(item.index),
+                                                             offset_ + at, offset_ + data_.size());
         if (first != std::string_view::npos) {
-          trigger = first - at;
+          trigger = first - (offset_ == std::string_view::npos ? 0 : offset_) - at;
           // Most modules match from their trigger on: no call to find so.
           start = item.module->lead_length == 0
                       ? trigger
@@ -545,8 +636,14 @@ class Analysis {
 
   const ModeModules& modules_;
   const std::string_view data_;
-  // Only for a long text.
-  std::optional<TriggerPlaces> places_;
+  // A long text's own, or those of the text this one lies within (from
+  // offset_ on); none for other texts.
+  TriggerPlaces* places_ = nullptr;
+  std::size_t offset_ = std::string_view::npos;
+  std::optional<TriggerPlaces> own_;
+  // Where own_ is shared while this text is analysed, and what it held.
+  TriggerPlaces** shared_ = nullptr;
+  TriggerPlaces* outer_ = nullptr;
   Items items_;
 };
 
@@ -578,6 +675,8 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
     admitted.triggers.reserve(triggers);
     admitted.trigger_slot.reserve(triggers);
     admitted.trigger_ids.reserve(triggers);
+    admitted.all_trigger_ids.reserve(triggers);
+    admitted.admits_all = mode == NVL.RAW;
     for (std::size_t byte = 0; byte < 256; ++byte) {
       if (admitted.by_first_byte[byte] != 0) {
         admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
@@ -607,6 +706,10 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
               admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
         }
         admitted.trigger_ids.push_back(static_cast<std::uint8_t>(id));
+        // NVL.RAW's, built first, holds every trigger.
+        const std::vector<std::string_view>& all = modes_[0].triggers;
+        admitted.all_trigger_ids.push_back(static_cast<std::uint8_t>(
+            mode == NVL.RAW ? id : std::find(all.begin(), all.end(), trigger) - all.begin()));
       }
     }
     admitted.trigger_from.push_back(static_cast<std::uint32_t>(admitted.trigger_ids.size()));
@@ -614,7 +717,7 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
 }
 
 void ChooseMatches(const ModeModules& modules, std::string_view data, ChosenMatch chosen) {
-  Analysis::Choose(modules, data, chosen);
+  Analysis::Choose(modules, data, chosen, nullptr);
 }
 
 // The converter's analyses run here, with the engine, which is compiled into
@@ -651,7 +754,7 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     module.method(*this, conversion, matches, language, path, output);
     done = to;
   };
-  Analysis::Choose(AdmittedBy(mode), data, convert);
+  Analysis::Choose(AdmittedBy(mode), data, convert, &conversion.trigger_places);
   output.append(data.substr(done));
 }
 
