@@ -428,8 +428,8 @@ class Analysis {
   // that the text holds a trigger of, kept without a heap allocation.
   [[gnu::always_inline]] void AdmitModules(std::uint32_t possible) {
     const std::vector<const NVLModule*>& modules = modules_.modules;
-    for (std::size_t i = 0, count = modules.size(); i < count; ++i) {
-      if ((possible >> i & 1) == 0) continue;
+    for (std::uint32_t left = possible; left != 0; left &= left - 1) {
+      const auto i = static_cast<std::size_t>(__builtin_ctz(left));
       // Set up in place: its state is several hundred bytes.
       NVLAnalyseItem& item = items_.emplace_back(modules[i], i);
       DueAt(item, 0);
