@@ -107,7 +107,6 @@ class TriggerPlaces {
       }
     }
     within_ = sought_;
-    next_.resize(places_.size());
   }
 
   // Whether the text's trigger bytes are too many to be worth their
@@ -153,14 +152,23 @@ class TriggerPlaces {
     return first;
   }
 
-  // Whether byte stands anywhere in [from, to).
-  bool HasByte(char byte, std::size_t from, std::size_t to) {
-    const std::uint8_t slot = modules_.first_byte_slot[static_cast<unsigned char>(byte)];
-    const std::vector<std::uint32_t>& places = places_[slot];
-    std::uint32_t& next = next_[slot];
-    while (next > 0 && places[next - 1] >= from) --next;
-    while (next < places.size() && places[next] < from) ++next;
-    return next < places.size() && places[next] < to;
+  // The modules of by_first_byte (another mode's table) whose trigger
+  // bytes stand in [from, to): read from the map of the trigger bytes,
+  // sixty-four bytes a word, so a short text costs about one step for each
+  // of them.
+  std::uint32_t ModulesWithin(const std::array<std::uint32_t, 256>& by_first_byte, std::size_t from,
+                              std::size_t to) const {
+    std::uint32_t modules = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    for (std::size_t word = from / 64; word * 64 < to; ++word) {
+      std::uint64_t bits = map_[word];
+      if (word * 64 < from) bits &= ~std::uint64_t{0} << (from % 64);
+      if (to - word * 64 < 64) bits &= (std::uint64_t{1} << (to % 64)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        modules |= by_first_byte[bytes[word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]];
+      }
+    }
+    return modules;
   }
 
  private:
@@ -185,6 +193,7 @@ class TriggerPlaces {
     for (std::size_t slot = 1; slot < places_.size(); ++slot) {
       places_[slot].reserve(text_.size() / 64);
     }
+    map_.resize((text_.size() + 63) / 64);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
     std::size_t at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -194,6 +203,7 @@ class TriggerPlaces {
     for (; at < text_.size(); ++at) {
       if (const std::uint8_t slot = modules_.first_byte_slot[bytes[at]]; slot != 0) {
         places_[slot].push_back(static_cast<std::uint32_t>(at));
+        map_[at / 64] |= std::uint64_t{1} << (at % 64);
       }
     }
   }
@@ -216,11 +226,12 @@ class TriggerPlaces {
   [[gnu::target("ssse3"), gnu::always_inline]] void KeepRound(const unsigned char* bytes,
                                                               std::size_t at, __m128i low_table,
                                                               __m128i high_table) {
-    for (std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
-                              TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
-                              TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
-                              TriggersIn(bytes + at + 48, low_table, high_table) << 48;
-         mask != 0; mask &= mask - 1) {
+    std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
+                         TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
+                         TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
+                         TriggersIn(bytes + at + 48, low_table, high_table) << 48;
+    map_[at / 64] = mask;
+    for (; mask != 0; mask &= mask - 1) {
       const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(mask));
       places_[modules_.first_byte_slot[bytes[place]]].push_back(static_cast<std::uint32_t>(place));
     }
@@ -307,8 +318,8 @@ class TriggerPlaces {
   // By trigger: this text's searches and those of the texts within it.
   std::vector<Sought> sought_;
   std::vector<Sought> within_;
-  // By slot, for HasByte: a place at or past where it last looked.
-  std::vector<std::uint32_t> next_;
+  // Bit i of word w: whether byte 64 w + i starts a trigger.
+  std::vector<std::uint64_t> map_;
   bool dense_ = false;
 };
 
@@ -331,17 +342,14 @@ class Analysis {
     TriggerPlaces* const outer = shared == nullptr ? nullptr : *shared;
     const std::size_t offset = outer == nullptr ? std::string_view::npos : outer->Within(data);
     if (offset != std::string_view::npos) {
-      // Read from the places: memchr (many bytes a step) costs more than
-      // their walk over a short text's few.
-      const std::uint32_t possible = Prefilter(modules, data, [&](char byte, std::size_t at) {
-        return outer->HasByte(byte, offset + at, offset + data.size());
-      });
+      // Its trigger bytes are known: no table or memchr over its bytes.
+      const std::uint32_t possible =
+          modules.untriggered |
+          outer->ModulesWithin(modules.by_first_byte, offset, offset + data.size());
       if (possible != 0) Analysis(modules, data, *outer, offset).Run(possible, chosen);
       return;
     }
-    const std::uint32_t possible = Prefilter(modules, data, [&](char byte, std::size_t at) {
-      return std::memchr(data.data() + at, byte, data.size() - at) != nullptr;
-    });
+    const std::uint32_t possible = Prefilter(modules, data);
     if (possible != 0) Analysis(modules, data, shared).Run(possible, chosen);
   }
 
@@ -376,12 +384,11 @@ class Analysis {
 
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few. The first bytes are read with a table; in the rest of a
-  // longer text, has(byte, at) tells whether byte stands past at, asked
-  // only of the trigger bytes of the modules not yet found possible. None:
-  // plain text (a table cell, a list item without marks), kept as it is.
-  template <class Has>
+  // longer text, memchr (many bytes a step) seeks only the trigger bytes of
+  // the modules not yet found possible. None: plain text (a table cell, a
+  // list item without marks), kept as it is.
   [[gnu::always_inline]] static std::uint32_t Prefilter(const ModeModules& modules,
-                                                        std::string_view data, Has has) {
+                                                        std::string_view data) {
     std::uint32_t possible = modules.untriggered;
     const auto modules_of = [&](std::size_t at) {
       return modules.by_first_byte[static_cast<unsigned char>(data[at])];
@@ -402,10 +409,12 @@ class Analysis {
     } else {
       for (; at < head; ++at) possible |= modules_of(at);
     }
-    if (at == data.size()) return possible;
     for (const auto& [byte, bits] : modules.first_bytes) {
-      if (possible == modules.all) break;
-      if ((bits & ~possible) != 0 && has(byte, at)) possible |= bits;
+      if (at == data.size() || possible == modules.all) break;
+      if ((bits & ~possible) != 0 &&
+          std::memchr(data.data() + at, byte, data.size() - at) != nullptr) {
+        possible |= bits;
+      }
     }
     return possible;
   }
