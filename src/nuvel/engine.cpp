@@ -96,15 +96,25 @@ class TriggerPlaces {
   TriggerPlaces(const ModeModules& modules, std::string_view text)
       : modules_(modules), text_(text), places_(modules.first_bytes.size() + 1) {
     FindFirstBytes();
+    if (dense_) return;
+    // A trigger of one byte stands at every place of its byte; a longer
+    // one at those of them it is found at, each place read once here
+    // rather than by every search that passes it.
+    standing_.reserve(modules.triggers.size());
     sought_.reserve(modules.triggers.size());
-    for (std::size_t trigger = 0; trigger < modules.triggers.size(); ++trigger) {
-      const std::vector<std::uint32_t>& places = places_[modules.trigger_slot[trigger]];
-      Sought& sought =
-          sought_.emplace_back(Sought{places.data(), static_cast<std::uint32_t>(places.size()), 0,
-                                      0, modules.triggers[trigger]});
-      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
-        ++sought.hit;
+    for (const std::string_view trigger : modules.triggers) {
+      const std::vector<std::uint32_t>& places =
+          places_[modules.first_byte_slot[static_cast<unsigned char>(trigger.front())]];
+      if (trigger.size() == 1) {
+        sought_.push_back(Sought{places.data(), static_cast<std::uint32_t>(places.size()), 0, 1});
+        continue;
       }
+      std::vector<std::uint32_t>& stands = standing_.emplace_back();
+      for (const std::uint32_t place : places) {
+        if (StandsAt(trigger, place)) stands.push_back(place);
+      }
+      sought_.push_back(Sought{stands.data(), static_cast<std::uint32_t>(stands.size()), 0,
+                               static_cast<std::uint32_t>(trigger.size())});
     }
     within_ = sought_;
   }
@@ -144,8 +154,7 @@ class TriggerPlaces {
       Sought& sought = within_[trigger];
       // Past the first place at or after at where it stands, none does
       // whole before end either.
-      if (const std::size_t place = Seek(sought, at);
-          place < end && end - place >= sought.trigger.size()) {
+      if (const std::size_t place = Seek(sought, at); place < end && end - place >= sought.length) {
         first = std::min(first, place);
       }
     }
@@ -172,16 +181,14 @@ class TriggerPlaces {
   }
 
  private:
-  // One trigger's search through the places of its first byte. Searches go
-  // on from later places mostly, so each keeps a place at or before where
-  // the last one began (from) and what it found (hit): none of the places
-  // between them holds the trigger, and none is read again.
+  // One trigger's search through the places where it stands. Searches go
+  // on from later places mostly, so each keeps the first place at or past
+  // where the last one began (next) and steps on or back from there.
   struct Sought {
     const std::uint32_t* places;
     std::uint32_t size;
-    std::uint32_t from;
-    std::uint32_t hit;
-    std::string_view trigger;
+    std::uint32_t next;
+    std::uint32_t length;
   };
 
   // The places of the bytes that start a trigger, in order, each byte's
@@ -285,30 +292,16 @@ class TriggerPlaces {
   }
 
   // The first place at or past at where sought's trigger stands, or npos.
-  [[gnu::always_inline]] std::size_t Seek(Sought& sought, std::size_t at) const {
+  [[gnu::always_inline]] static std::size_t Seek(Sought& sought, std::size_t at) {
     const std::uint32_t* const places = sought.places;
-    if (sought.from > 0 && places[sought.from - 1] >= at) {
-      // Back: only the places stepped back over are new.
-      const std::uint32_t known = sought.from;
-      while (sought.from > 0 && places[sought.from - 1] >= at) --sought.from;
-      for (std::uint32_t place = sought.from; place < known; ++place) {
-        if (StandsAt(sought.trigger, places[place])) {
-          sought.hit = place;
-          break;
-        }
-      }
-    } else if (sought.hit < sought.size && places[sought.hit] < at) {
-      // Past the trigger found last: only the places after it are new.
-      sought.from = sought.hit + 1;
-      while (sought.from < sought.size && places[sought.from] < at) ++sought.from;
-      sought.hit = sought.from;
-      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
-        ++sought.hit;
-      }
+    if (sought.next > 0 && places[sought.next - 1] >= at) {
+      do {
+        --sought.next;
+      } while (sought.next > 0 && places[sought.next - 1] >= at);
+    } else {
+      while (sought.next < sought.size && places[sought.next] < at) ++sought.next;
     }
-    // Otherwise the trigger found last still comes first, or none is left:
-    // `from` is then left behind at, not walked up to it place by place.
-    return sought.hit < sought.size ? places[sought.hit] : std::string_view::npos;
+    return sought.next < sought.size ? places[sought.next] : std::string_view::npos;
   }
 
   const ModeModules& modules_;
@@ -318,6 +311,8 @@ class TriggerPlaces {
   // By trigger: this text's searches and those of the texts within it.
   std::vector<Sought> sought_;
   std::vector<Sought> within_;
+  // By trigger of two bytes or more: the places where it stands.
+  std::vector<std::vector<std::uint32_t>> standing_;
   // Bit i of word w: whether byte 64 w + i starts a trigger.
   std::vector<std::uint64_t> map_;
   bool dense_ = false;
