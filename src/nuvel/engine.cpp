@@ -145,12 +145,12 @@ class TriggerPlaces {
   }
 
   // For a text within this one: the first place in [at, end) where one of
-  // triggers (by their ids in the mode that admits every module) stands
-  // whole, or npos. The texts within have searches of their own, apart
+  // the triggers of module (its place among all modules) stands whole, or
+  // npos. The texts within have searches of their own, apart
   // from this text's, since they seek back and forth through it.
-  std::size_t FirstWithin(std::span<const std::uint8_t> triggers, std::size_t at, std::size_t end) {
+  std::size_t FirstWithin(std::size_t module, std::size_t at, std::size_t end) {
     std::size_t first = std::string_view::npos;
-    for (const std::uint8_t trigger : triggers) {
+    for (const std::uint8_t trigger : modules_.TriggersOf(module)) {
       Sought& sought = within_[trigger];
       // Past the first place at or after at where it stands, none does
       // whole before end either.
@@ -455,7 +455,7 @@ class Analysis {
       if (places_ != nullptr && !item.module->triggers.empty()) {
         const std::size_t first = offset_ == std::string_view::npos
                                       ? places_->First(modules_.TriggersOf(item.index), at)
-                                      : places_->FirstWithin(modules_.AllTriggersOf(item.index),
+                                      : places_->FirstWithin(modules_.in_all[item.index],
                                                              offset_ + at, offset_ + data_.size());
         if (first != std::string_view::npos) {
           trigger = first - (offset_ == std::string_view::npos ? 0 : offset_) - at;
@@ -661,9 +661,11 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
     // room once.
     std::size_t triggers = 0;
     admitted.modules.reserve(std::min<std::size_t>(ordered.size(), 32));
-    for (const NVLModule* module : ordered) {
+    for (std::size_t place = 0; place < ordered.size(); ++place) {
+      const NVLModule* module = ordered[place];
       if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
       if (admitted.modules.size() == 32) throw std::length_error("too many modules for a mode");
+      admitted.in_all[admitted.modules.size()] = static_cast<std::uint8_t>(place);
       const std::uint32_t bit = std::uint32_t{1} << admitted.modules.size();
       admitted.modules.push_back(module);
       admitted.all |= bit;
@@ -679,7 +681,6 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
     admitted.triggers.reserve(triggers);
     admitted.trigger_slot.reserve(triggers);
     admitted.trigger_ids.reserve(triggers);
-    admitted.all_trigger_ids.reserve(triggers);
     admitted.admits_all = mode == NVL.RAW;
     for (std::size_t byte = 0; byte < 256; ++byte) {
       if (admitted.by_first_byte[byte] != 0) {
@@ -710,10 +711,6 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
               admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
         }
         admitted.trigger_ids.push_back(static_cast<std::uint8_t>(id));
-        // NVL.RAW's, built first, holds every trigger.
-        const std::vector<std::string_view>& all = modes_[0].triggers;
-        admitted.all_trigger_ids.push_back(static_cast<std::uint8_t>(
-            mode == NVL.RAW ? id : std::find(all.begin(), all.end(), trigger) - all.begin()));
       }
     }
     admitted.trigger_from.push_back(static_cast<std::uint32_t>(admitted.trigger_ids.size()));

@@ -55,12 +55,8 @@ struct ModeModules {
     return std::span(trigger_ids)
         .subspan(trigger_from[module], trigger_from[module + 1] - trigger_from[module]);
   }
-  // The same triggers by their ids in the mode that admits every module.
-  std::vector<std::uint8_t> all_trigger_ids;
-  std::span<const std::uint8_t> AllTriggersOf(std::size_t module) const {
-    return std::span(all_trigger_ids)
-        .subspan(trigger_from[module], trigger_from[module + 1] - trigger_from[module]);
-  }
+  // Each module's place in the mode that admits every module.
+  std::array<std::uint8_t, 32> in_all{};
   bool admits_all = false;
   std::uint32_t untriggered = 0;  // modules without triggers
   std::uint32_t all = 0;
