@@ -679,7 +679,6 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
         std::count_if(admitted.by_first_byte.begin(), admitted.by_first_byte.end(),
                       [](std::uint32_t modules) { return modules != 0; })));
     admitted.triggers.reserve(triggers);
-    admitted.trigger_slot.reserve(triggers);
     admitted.trigger_ids.reserve(triggers);
     admitted.admits_all = mode == NVL.RAW;
     for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -707,8 +706,6 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
             throw std::length_error("too many triggers for a mode");
           }
           admitted.triggers.push_back(trigger);
-          admitted.trigger_slot.push_back(
-              admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
         }
         admitted.trigger_ids.push_back(static_cast<std::uint8_t>(id));
       }
