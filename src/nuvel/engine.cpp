@@ -282,10 +282,11 @@ class TriggerPlaces {
   }
 #endif
 
-  // Whether trigger stands at place, whose byte is its first.
-  bool StandsAt(std::string_view trigger, std::size_t place) const {
-    if (trigger.size() > text_.size() - place) return false;
-    for (std::size_t i = 1; i < trigger.size(); ++i) {
+  // Whether trigger, of two bytes or more, stands at place, whose byte is
+  // its first. Most places differ at the next byte, compared first.
+  [[gnu::always_inline]] bool StandsAt(std::string_view trigger, std::size_t place) const {
+    if (trigger.size() > text_.size() - place || text_[place + 1] != trigger[1]) return false;
+    for (std::size_t i = 2; i < trigger.size(); ++i) {
       if (text_[place + i] != trigger[i]) return false;
     }
     return true;
