@@ -87,6 +87,8 @@ class TriggerPlaces {
   // the first bytes, more than one place in kDenseShare bytes.
   static constexpr std::size_t kDenseAfter = 4096;
   static constexpr std::size_t kDenseShare = 4;
+  // Past every place of a text it is wanted for.
+  static constexpr std::uint32_t kPast = std::numeric_limits<std::uint32_t>::max();
 
   // Whether text is long enough, and short enough for its places.
   static bool Wanted(std::string_view text) {
@@ -97,6 +99,9 @@ class TriggerPlaces {
       : modules_(modules), text_(text), places_(modules.first_bytes.size() + 1) {
     FindFirstBytes();
     if (dense_) return;
+    // Each list of places ends in one past every place: a search stepping
+    // on through it stops there without another test.
+    for (std::size_t slot = 1; slot < places_.size(); ++slot) places_[slot].push_back(kPast);
     // A trigger of one byte stands at every place of its byte; a longer
     // one at those of them it is found at, each place read once here
     // rather than by every search that passes it.
@@ -106,14 +111,16 @@ class TriggerPlaces {
       const std::vector<std::uint32_t>& places =
           places_[modules.first_byte_slot[static_cast<unsigned char>(trigger.front())]];
       if (trigger.size() == 1) {
-        sought_.push_back(Sought{places.data(), static_cast<std::uint32_t>(places.size()), 0, 1});
+        sought_.push_back(
+            Sought{places.data(), static_cast<std::uint32_t>(places.size() - 1), 0, 1});
         continue;
       }
       std::vector<std::uint32_t>& stands = standing_.emplace_back();
-      for (const std::uint32_t place : places) {
+      for (const std::uint32_t place : std::span(places).first(places.size() - 1)) {
         if (StandsAt(trigger, place)) stands.push_back(place);
       }
-      sought_.push_back(Sought{stands.data(), static_cast<std::uint32_t>(stands.size()), 0,
+      stands.push_back(kPast);
+      sought_.push_back(Sought{stands.data(), static_cast<std::uint32_t>(stands.size() - 1), 0,
                                static_cast<std::uint32_t>(trigger.size())});
     }
     within_ = sought_;
@@ -299,8 +306,10 @@ class TriggerPlaces {
       do {
         --sought.next;
       } while (sought.next > 0 && places[sought.next - 1] >= at);
-    } else {
-      while (sought.next < sought.size && places[sought.next] < at) ++sought.next;
+    } else if (places[sought.next] < at) {
+      do {
+        ++sought.next;
+      } while (places[sought.next] < at);
     }
     return sought.next < sought.size ? places[sought.next] : std::string_view::npos;
   }
