@@ -111,8 +111,7 @@ class TriggerPlaces {
       const std::vector<std::uint32_t>& places =
           places_[modules.first_byte_slot[static_cast<unsigned char>(trigger.front())]];
       if (trigger.size() == 1) {
-        sought_.push_back(
-            Sought{places.data(), static_cast<std::uint32_t>(places.size() - 1), 0, 1});
+        sought_.push_back(Sought{places.data(), 0, 1});
         continue;
       }
       std::vector<std::uint32_t>& stands = standing_.emplace_back();
@@ -120,8 +119,7 @@ class TriggerPlaces {
         if (StandsAt(trigger, place)) stands.push_back(place);
       }
       stands.push_back(kPast);
-      sought_.push_back(Sought{stands.data(), static_cast<std::uint32_t>(stands.size() - 1), 0,
-                               static_cast<std::uint32_t>(trigger.size())});
+      sought_.push_back(Sought{stands.data(), 0, static_cast<std::uint32_t>(trigger.size())});
     }
     within_ = sought_;
   }
@@ -132,9 +130,9 @@ class TriggerPlaces {
 
   // The first place at or past at where one of triggers stands, or npos.
   std::size_t First(std::span<const std::uint8_t> triggers, std::size_t at) {
-    std::size_t first = std::string_view::npos;
+    std::size_t first = kPast;
     for (const std::uint8_t trigger : triggers) first = std::min(first, Seek(sought_[trigger], at));
-    return first;
+    return first == kPast ? std::string_view::npos : first;
   }
 
   // Whether the places serve a text of any mode: made for the mode that
@@ -160,8 +158,8 @@ class TriggerPlaces {
     for (const std::uint8_t trigger : modules_.TriggersOf(module)) {
       Sought& sought = within_[trigger];
       // Past the first place at or after at where it stands, none does
-      // whole before end either.
-      if (const std::size_t place = Seek(sought, at); place < end && end - place >= sought.length) {
+      // whole before end either (nor does one at kPast).
+      if (const std::size_t place = Seek(sought, at); place + sought.length <= end) {
         first = std::min(first, place);
       }
     }
@@ -192,8 +190,7 @@ class TriggerPlaces {
   // on from later places mostly, so each keeps the first place at or past
   // where the last one began (next) and steps on or back from there.
   struct Sought {
-    const std::uint32_t* places;
-    std::uint32_t size;
+    const std::uint32_t* places;  // ending in kPast
     std::uint32_t next;
     std::uint32_t length;
   };
@@ -299,7 +296,7 @@ class TriggerPlaces {
     return true;
   }
 
-  // The first place at or past at where sought's trigger stands, or npos.
+  // The first place at or past at where sought's trigger stands, or kPast.
   [[gnu::always_inline]] static std::size_t Seek(Sought& sought, std::size_t at) {
     const std::uint32_t* const places = sought.places;
     if (sought.next > 0 && places[sought.next - 1] >= at) {
@@ -311,7 +308,7 @@ class TriggerPlaces {
         ++sought.next;
       } while (places[sought.next] < at);
     }
-    return sought.next < sought.size ? places[sought.next] : std::string_view::npos;
+    return places[sought.next];
   }
 
   const ModeModules& modules_;
