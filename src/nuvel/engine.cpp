@@ -629,6 +629,11 @@ class Analysis {
       }
       // At the same place the one listed first wins.
       Search(*next, first != nullptr && next < first ? limit + 1 : limit);
+      if (next->due) continue;
+      // Its search has ended: the next due one is after, and when it
+      // cannot win the choice is made without another pass.
+      if (next->exists && wins(*next, next->from)) selected = next;
+      if (after == nullptr || !wins(*after, after->bound)) return selected;
     }
   }
 
