@@ -617,23 +617,36 @@ class Analysis {
                    ? at < size
                    : at < selected->from || (at == selected->from && &item < selected);
       };
-      // A due search runs only when its match could win, and is wanted
-      // only if it comes before every other: the match selected so far and
-      // the places of the other due matches.
-      if (next == nullptr || !wins(*next, next->bound)) return selected;
-      std::size_t limit = selected == nullptr ? size : selected->from;
-      const NVLAnalyseItem* first = selected;
-      if (after != nullptr && wins(*after, after->bound)) {
-        limit = after->bound;
-        first = after;
+      // Another pass is wanted only when the two due searches whose match
+      // may lie earliest are no longer known.
+      while (true) {
+        // A due search runs only when its match could win, and is wanted
+        // only if it comes before every other: the match selected so far
+        // and the places of the other due matches.
+        if (next == nullptr || !wins(*next, next->bound)) return selected;
+        std::size_t limit = selected == nullptr ? size : selected->from;
+        const NVLAnalyseItem* first = selected;
+        if (after != nullptr && wins(*after, after->bound)) {
+          limit = after->bound;
+          first = after;
+        }
+        // At the same place the one listed first wins.
+        Search(*next, first != nullptr && next < first ? limit + 1 : limit);
+        if (next->due) {
+          // Its match lies later, and still first unless after's may lie
+          // as early.
+          if (after != nullptr &&
+              (after->bound < next->bound || (after->bound == next->bound && after < next))) {
+            break;
+          }
+          continue;
+        }
+        // Its search has ended: the next due one is after, and when it
+        // cannot win the choice is made without another pass.
+        if (next->exists && wins(*next, next->from)) selected = next;
+        if (after == nullptr || !wins(*after, after->bound)) return selected;
+        break;
       }
-      // At the same place the one listed first wins.
-      Search(*next, first != nullptr && next < first ? limit + 1 : limit);
-      if (next->due) continue;
-      // Its search has ended: the next due one is after, and when it
-      // cannot win the choice is made without another pass.
-      if (next->exists && wins(*next, next->from)) selected = next;
-      if (after == nullptr || !wins(*after, after->bound)) return selected;
     }
   }
 
