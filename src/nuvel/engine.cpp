@@ -426,12 +426,13 @@ class Analysis {
     AdmitModules(possible);
     // Every match takes some text (no module's pattern matches empty text),
     // so the choice goes on past each.
-    while (NVLAnalyseItem* selected = SelectNext()) {
+    Ranks ranks = RankAll();
+    while (NVLAnalyseItem* selected = SelectNext(ranks)) {
       if (selected->module->reads_groups) {
         Patterns.ReadGroups(selected->matches, selected->module->group_reader);
       }
       chosen(*selected->module, selected->matches, selected->from, selected->to);
-      Consumed(selected->to);
+      ranks = Consumed(selected->to);
     }
   }
 
@@ -589,28 +590,45 @@ class Analysis {
     if (!item.due && item.exists && item.from < at) DueAt(item, at);
   }
 
-  // The next match, or null when none is left. A due search runs only when
-  // its match could win, the one whose match may lie earliest first.
-  [[gnu::always_inline]] NVLAnalyseItem* SelectNext() {
+  // The match found that starts first (selected), and the due searches
+  // whose match may lie earliest (next) and next earliest (after); at the
+  // same place, the one listed first.
+  struct Ranks {
+    NVLAnalyseItem* selected = nullptr;
+    NVLAnalyseItem* next = nullptr;
+    const NVLAnalyseItem* after = nullptr;
+  };
+
+  // Ranks item with those ranked before it, in the order of the list.
+  [[gnu::always_inline]] void Rank(NVLAnalyseItem& item, Ranks& ranks) const {
+    if (!item.exists) return;
+    if (!item.due) {
+      if (item.from < (ranks.selected == nullptr ? data_.size() : ranks.selected->from)) {
+        ranks.selected = &item;
+      }
+    } else if (ranks.next == nullptr || item.bound < ranks.next->bound) {
+      ranks.after = ranks.next;
+      ranks.next = &item;
+    } else if (ranks.after == nullptr || item.bound < ranks.after->bound) {
+      ranks.after = &item;
+    }
+  }
+
+  [[gnu::always_inline]] Ranks RankAll() {
+    Ranks ranks;
+    for (NVLAnalyseItem& item : items_) Rank(item, ranks);
+    return ranks;
+  }
+
+  // The next match, or null when none is left, from the ranks of the
+  // items. A due search runs only when its match could win, the one whose
+  // match may lie earliest first.
+  [[gnu::always_inline]] NVLAnalyseItem* SelectNext(Ranks ranks) {
     const std::size_t size = data_.size();
     while (true) {
-      // In one pass: the match found that starts first, and the due
-      // searches whose match may lie earliest and next earliest (at the
-      // same place, the one listed first wins).
-      NVLAnalyseItem* selected = nullptr;
-      NVLAnalyseItem* next = nullptr;
-      const NVLAnalyseItem* after = nullptr;
-      for (NVLAnalyseItem& item : items_) {
-        if (!item.exists) continue;
-        if (!item.due) {
-          if (item.from < (selected == nullptr ? size : selected->from)) selected = &item;
-        } else if (next == nullptr || item.bound < next->bound) {
-          after = next;
-          next = &item;
-        } else if (after == nullptr || item.bound < after->bound) {
-          after = &item;
-        }
-      }
+      NVLAnalyseItem*& selected = ranks.selected;
+      NVLAnalyseItem* const next = ranks.next;
+      const NVLAnalyseItem* const after = ranks.after;
       // Whether a match of item at at would win over the one selected.
       const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
         return selected == nullptr
@@ -647,12 +665,15 @@ class Analysis {
         if (after == nullptr || !wins(*after, after->bound)) return selected;
         break;
       }
+      ranks = RankAll();
     }
   }
 
   // The text up to done was taken: the modules whose match lay in it
   // search again from there.
-  [[gnu::always_inline]] void Consumed(std::size_t done) {
+  // Ranks the items on the way.
+  [[gnu::always_inline]] Ranks Consumed(std::size_t done) {
+    Ranks ranks;
     for (NVLAnalyseItem& item : items_) {
       if (!item.exists) continue;
       if (!item.due) {
@@ -660,7 +681,9 @@ class Analysis {
       } else if (item.bound < done) {
         Settle(item, done);
       }
+      Rank(item, ranks);
     }
+    return ranks;
   }
 
   const ModeModules& modules_;
