@@ -174,15 +174,18 @@ class TriggerPlaces {
                               std::size_t to) const {
     std::uint32_t modules = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-    for (std::size_t word = from / 64; word * 64 < to; ++word) {
-      std::uint64_t bits = map_[word];
-      if (word * 64 < from) bits &= ~std::uint64_t{0} << (from % 64);
+    if (from >= to) return modules;
+    // The first word is cut to the text once, the last where it is met.
+    std::size_t word = from / 64;
+    std::uint64_t bits = map_[word] & ~std::uint64_t{0} << (from % 64);
+    while (true) {
       if (to - word * 64 < 64) bits &= (std::uint64_t{1} << (to % 64)) - 1;
       for (; bits != 0; bits &= bits - 1) {
         modules |= by_first_byte[bytes[word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]];
       }
+      if (++word * 64 >= to) return modules;
+      bits = map_[word];
     }
-    return modules;
   }
 
  private:
