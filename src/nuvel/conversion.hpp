@@ -26,6 +26,7 @@ namespace zel::nuvel {
 using FileRefusal = std::function<bool(std::string_view path)>;
 
 class Nuvel;
+class TriggerPlaces;
 
 class Conversion {
  public:
@@ -61,6 +62,11 @@ class Conversion {
   using Analyser = void (*)(const Nuvel& nuvel, Conversion& conversion, std::string_view data,
                             int language, int mode, std::string_view path, std::string& output);
   Analyser analyser = nullptr;
+
+  // The trigger places of the text whose analysis is running, when it has
+  // them: the texts within it are views of it, and read them instead of
+  // seeking their triggers again.
+  TriggerPlaces* trigger_places = nullptr;
 
  private:
   util::Strings ids_cache_;

@@ -68,13 +68,16 @@ bool HasByteShuffles() {
 }
 #endif
 
+}  // namespace
+
 // Where the triggers of a long text's modules stand: the places of each byte
 // that starts one, found in one pass. A block-level text is sought again for
 // the next trigger of most of its modules after every block it is cut into,
 // hundreds of bytes each time (a sixth of a conversion went to those scans,
 // many of them short memchr calls); from the places, each search takes the
 // first past its place where the whole trigger stands, and the next
-// searches from later places go on from there.
+// searches from later places go on from there. The texts within it (its
+// paragraphs, items and cells, analysed in turn) read the same places.
 class TriggerPlaces {
  public:
   // Worth its pass only for a text that is sought many times.
@@ -84,6 +87,8 @@ class TriggerPlaces {
   // the first bytes, more than one place in kDenseShare bytes.
   static constexpr std::size_t kDenseAfter = 4096;
   static constexpr std::size_t kDenseShare = 4;
+  // Past every place of a text it is wanted for.
+  static constexpr std::uint32_t kPast = std::numeric_limits<std::uint32_t>::max();
 
   // Whether text is long enough, and short enough for its places.
   static bool Wanted(std::string_view text) {
@@ -93,16 +98,30 @@ class TriggerPlaces {
   TriggerPlaces(const ModeModules& modules, std::string_view text)
       : modules_(modules), text_(text), places_(modules.first_bytes.size() + 1) {
     FindFirstBytes();
+    if (dense_) return;
+    // Each list of places ends in one past every place: a search stepping
+    // on through it stops there without another test.
+    for (std::size_t slot = 1; slot < places_.size(); ++slot) places_[slot].push_back(kPast);
+    // A trigger of one byte stands at every place of its byte; a longer
+    // one at those of them it is found at, each place read once here
+    // rather than by every search that passes it.
+    standing_.reserve(modules.triggers.size());
     sought_.reserve(modules.triggers.size());
-    for (std::size_t trigger = 0; trigger < modules.triggers.size(); ++trigger) {
-      const std::vector<std::uint32_t>& places = places_[modules.trigger_slot[trigger]];
-      Sought& sought =
-          sought_.emplace_back(Sought{places.data(), static_cast<std::uint32_t>(places.size()), 0,
-                                      0, modules.triggers[trigger]});
-      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
-        ++sought.hit;
+    for (const std::string_view trigger : modules.triggers) {
+      const std::vector<std::uint32_t>& places =
+          places_[modules.first_byte_slot[static_cast<unsigned char>(trigger.front())]];
+      if (trigger.size() == 1) {
+        sought_.push_back(Sought{places.data(), 0, 1});
+        continue;
       }
+      std::vector<std::uint32_t>& stands = standing_.emplace_back();
+      for (const std::uint32_t place : std::span(places).first(places.size() - 1)) {
+        if (StandsAt(trigger, place)) stands.push_back(place);
+      }
+      stands.push_back(kPast);
+      sought_.push_back(Sought{stands.data(), 0, static_cast<std::uint32_t>(trigger.size())});
     }
+    within_ = sought_;
   }
 
   // Whether the text's trigger bytes are too many to be worth their
@@ -111,22 +130,72 @@ class TriggerPlaces {
 
   // The first place at or past at where one of triggers stands, or npos.
   std::size_t First(std::span<const std::uint8_t> triggers, std::size_t at) {
-    std::size_t first = std::string_view::npos;
+    std::size_t first = kPast;
     for (const std::uint8_t trigger : triggers) first = std::min(first, Seek(sought_[trigger], at));
+    return first == kPast ? std::string_view::npos : first;
+  }
+
+  // Whether the places serve a text of any mode: made for the mode that
+  // admits every module, whose triggers hold every other mode's.
+  bool ServeAll() const { return modules_.admits_all; }
+
+  // Where text, when it lies within this one, begins in it; npos otherwise.
+  std::size_t Within(std::string_view text) const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(text_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (at < begin || at - begin > text_.size() || text.size() > text_.size() - (at - begin)) {
+      return std::string_view::npos;
+    }
+    return at - begin;
+  }
+
+  // For a text within this one: the first place in [at, end) where one of
+  // the triggers of module (its place among all modules) stands whole, or
+  // npos. The texts within have searches of their own, apart
+  // from this text's, since they seek back and forth through it.
+  std::size_t FirstWithin(std::size_t module, std::size_t at, std::size_t end) {
+    std::size_t first = std::string_view::npos;
+    for (const std::uint8_t trigger : modules_.TriggersOf(module)) {
+      Sought& sought = within_[trigger];
+      // Past the first place at or after at where it stands, none does
+      // whole before end either (nor does one at kPast).
+      if (const std::size_t place = Seek(sought, at); place + sought.length <= end) {
+        first = std::min(first, place);
+      }
+    }
     return first;
   }
 
+  // The modules of by_first_byte (another mode's table) whose trigger
+  // bytes stand in [from, to): read from the map of the trigger bytes,
+  // sixty-four bytes a word, so a short text costs about one step for each
+  // of them.
+  std::uint32_t ModulesWithin(const std::array<std::uint32_t, 256>& by_first_byte, std::size_t from,
+                              std::size_t to) const {
+    std::uint32_t modules = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    if (from >= to) return modules;
+    // The first word is cut to the text once, the last where it is met.
+    std::size_t word = from / 64;
+    std::uint64_t bits = map_[word] & ~std::uint64_t{0} << (from % 64);
+    while (true) {
+      if (to - word * 64 < 64) bits &= (std::uint64_t{1} << (to % 64)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        modules |= by_first_byte[bytes[word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]];
+      }
+      if (++word * 64 >= to) return modules;
+      bits = map_[word];
+    }
+  }
+
  private:
-  // One trigger's search through the places of its first byte. Searches go
-  // on from later places mostly, so each keeps a place at or before where
-  // the last one began (from) and what it found (hit): none of the places
-  // between them holds the trigger, and none is read again.
+  // One trigger's search through the places where it stands. Searches go
+  // on from later places mostly, so each keeps the first place at or past
+  // where the last one began (next) and steps on or back from there.
   struct Sought {
-    const std::uint32_t* places;
-    std::uint32_t size;
-    std::uint32_t from;
-    std::uint32_t hit;
-    std::string_view trigger;
+    const std::uint32_t* places;  // ending in kPast
+    std::uint32_t next;
+    std::uint32_t length;
   };
 
   // The places of the bytes that start a trigger, in order, each byte's
@@ -138,6 +207,7 @@ class TriggerPlaces {
     for (std::size_t slot = 1; slot < places_.size(); ++slot) {
       places_[slot].reserve(text_.size() / 64);
     }
+    map_.resize((text_.size() + 63) / 64);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
     std::size_t at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -147,6 +217,7 @@ class TriggerPlaces {
     for (; at < text_.size(); ++at) {
       if (const std::uint8_t slot = modules_.first_byte_slot[bytes[at]]; slot != 0) {
         places_[slot].push_back(static_cast<std::uint32_t>(at));
+        map_[at / 64] |= std::uint64_t{1} << (at % 64);
       }
     }
   }
@@ -169,11 +240,12 @@ class TriggerPlaces {
   [[gnu::target("ssse3"), gnu::always_inline]] void KeepRound(const unsigned char* bytes,
                                                               std::size_t at, __m128i low_table,
                                                               __m128i high_table) {
-    for (std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
-                              TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
-                              TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
-                              TriggersIn(bytes + at + 48, low_table, high_table) << 48;
-         mask != 0; mask &= mask - 1) {
+    std::uint64_t mask = TriggersIn(bytes + at, low_table, high_table) |
+                         TriggersIn(bytes + at + 16, low_table, high_table) << 16 |
+                         TriggersIn(bytes + at + 32, low_table, high_table) << 32 |
+                         TriggersIn(bytes + at + 48, low_table, high_table) << 48;
+    map_[at / 64] = mask;
+    for (; mask != 0; mask &= mask - 1) {
       const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(mask));
       places_[modules_.first_byte_slot[bytes[place]]].push_back(static_cast<std::uint32_t>(place));
     }
@@ -217,50 +289,46 @@ class TriggerPlaces {
   }
 #endif
 
-  // Whether trigger stands at place, whose byte is its first.
-  bool StandsAt(std::string_view trigger, std::size_t place) const {
-    if (trigger.size() > text_.size() - place) return false;
-    for (std::size_t i = 1; i < trigger.size(); ++i) {
+  // Whether trigger, of two bytes or more, stands at place, whose byte is
+  // its first. Most places differ at the next byte, compared first.
+  [[gnu::always_inline]] bool StandsAt(std::string_view trigger, std::size_t place) const {
+    if (trigger.size() > text_.size() - place || text_[place + 1] != trigger[1]) return false;
+    for (std::size_t i = 2; i < trigger.size(); ++i) {
       if (text_[place + i] != trigger[i]) return false;
     }
     return true;
   }
 
-  // The first place at or past at where sought's trigger stands, or npos.
-  std::size_t Seek(Sought& sought, std::size_t at) const {
+  // The first place at or past at where sought's trigger stands, or kPast.
+  [[gnu::always_inline]] static std::size_t Seek(Sought& sought, std::size_t at) {
     const std::uint32_t* const places = sought.places;
-    if (sought.from > 0 && places[sought.from - 1] >= at) {
-      // Back: only the places stepped back over are new.
-      const std::uint32_t known = sought.from;
-      while (sought.from > 0 && places[sought.from - 1] >= at) --sought.from;
-      for (std::uint32_t place = sought.from; place < known; ++place) {
-        if (StandsAt(sought.trigger, places[place])) {
-          sought.hit = place;
-          break;
-        }
-      }
-    } else if (sought.hit < sought.size && places[sought.hit] < at) {
-      // Past the trigger found last: only the places after it are new.
-      sought.from = sought.hit + 1;
-      while (sought.from < sought.size && places[sought.from] < at) ++sought.from;
-      sought.hit = sought.from;
-      while (sought.hit < sought.size && !StandsAt(sought.trigger, places[sought.hit])) {
-        ++sought.hit;
-      }
+    if (sought.next > 0 && places[sought.next - 1] >= at) {
+      do {
+        --sought.next;
+      } while (sought.next > 0 && places[sought.next - 1] >= at);
+    } else if (places[sought.next] < at) {
+      do {
+        ++sought.next;
+      } while (places[sought.next] < at);
     }
-    // Otherwise the trigger found last still comes first, or none is left:
-    // `from` is then left behind at, not walked up to it place by place.
-    return sought.hit < sought.size ? places[sought.hit] : std::string_view::npos;
+    return places[sought.next];
   }
 
   const ModeModules& modules_;
   std::string_view text_;
   // By slot (see ModeModules::first_byte_slot).
   std::vector<std::vector<std::uint32_t>> places_;
-  // By trigger.
+  // By trigger: this text's searches and those of the texts within it.
   std::vector<Sought> sought_;
+  std::vector<Sought> within_;
+  // By trigger of two bytes or more: the places where it stands.
+  std::vector<std::vector<std::uint32_t>> standing_;
+  // Bit i of word w: whether byte 64 w + i starts a trigger.
+  std::vector<std::uint64_t> map_;
   bool dense_ = false;
 };
+
+namespace {
 
 // One text's analysis: the modules that can match in it, each with its
 // search state, and the choice of the next match among them.
@@ -270,20 +338,54 @@ class TriggerPlaces {
 // between the steps cost about 1% of a conversion's instructions.
 class Analysis {
  public:
-  // Calls chosen for each match chosen in data, in order.
+  // Calls chosen for each match chosen in data, in order. shared, when
+  // given, holds the trigger places of the text being analysed around
+  // this one (if any), and this text's own while it is analysed.
   template <class Chosen>
   [[gnu::always_inline]] static void Choose(const ModeModules& modules, std::string_view data,
-                                            Chosen& chosen) {
+                                            Chosen& chosen, TriggerPlaces** shared) {
+    TriggerPlaces* const outer = shared == nullptr ? nullptr : *shared;
+    const std::size_t offset = outer == nullptr ? std::string_view::npos : outer->Within(data);
+    if (offset != std::string_view::npos) {
+      // Its trigger bytes are known: no table or memchr over its bytes.
+      const std::uint32_t possible =
+          modules.untriggered |
+          outer->ModulesWithin(modules.by_first_byte, offset, offset + data.size());
+      if (possible != 0) Analysis(modules, data, *outer, offset).Run(possible, chosen);
+      return;
+    }
     const std::uint32_t possible = Prefilter(modules, data);
-    if (possible != 0) Analysis(modules, data).Run(possible, chosen);
+    if (possible != 0) Analysis(modules, data, shared).Run(possible, chosen);
   }
 
  private:
   using Items = boost::container::small_vector<NVLAnalyseItem, 8>;
 
-  Analysis(const ModeModules& modules, std::string_view data) : modules_(modules), data_(data) {
-    if (TriggerPlaces::Wanted(data) && places_.emplace(modules, data).Dense()) places_.reset();
+  Analysis(const ModeModules& modules, std::string_view data, TriggerPlaces** shared)
+      : modules_(modules), data_(data) {
+    if (!TriggerPlaces::Wanted(data)) return;
+    if (own_.emplace(modules, data).Dense()) {
+      own_.reset();
+      return;
+    }
+    places_ = &*own_;
+    if (shared != nullptr && own_->ServeAll()) {
+      shared_ = shared;
+      outer_ = *shared;
+      *shared = places_;
+    }
   }
+
+  // Within the text of outer's places, from offset on.
+  Analysis(const ModeModules& modules, std::string_view data, TriggerPlaces& outer,
+           std::size_t offset)
+      : modules_(modules), data_(data), places_(&outer), offset_(offset) {}
+
+  ~Analysis() {
+    if (shared_ != nullptr) *shared_ = outer_;
+  }
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
 
   // Only the modules the text holds a trigger's first byte of can match:
   // mostly a few. The first bytes are read with a table; in the rest of a
@@ -327,12 +429,13 @@ class Analysis {
     AdmitModules(possible);
     // Every match takes some text (no module's pattern matches empty text),
     // so the choice goes on past each.
-    while (NVLAnalyseItem* selected = SelectNext()) {
+    Ranks ranks = RankAll();
+    while (NVLAnalyseItem* selected = SelectNext(ranks)) {
       if (selected->module->reads_groups) {
         Patterns.ReadGroups(selected->matches, selected->module->group_reader);
       }
       chosen(*selected->module, selected->matches, selected->from, selected->to);
-      Consumed(selected->to);
+      ranks = Consumed(selected->to);
     }
   }
 
@@ -340,8 +443,8 @@ class Analysis {
   // that the text holds a trigger of, kept without a heap allocation.
   [[gnu::always_inline]] void AdmitModules(std::uint32_t possible) {
     const std::vector<const NVLModule*>& modules = modules_.modules;
-    for (std::size_t i = 0, count = modules.size(); i < count; ++i) {
-      if ((possible >> i & 1) == 0) continue;
+    for (std::uint32_t left = possible; left != 0; left &= left - 1) {
+      const auto i = static_cast<std::size_t>(__builtin_ctz(left));
       // Set up in place: its state is several hundred bytes.
       NVLAnalyseItem& item = items_.emplace_back(modules[i], i);
       DueAt(item, 0);
@@ -360,10 +463,13 @@ class Analysis {
     if (item.looked_from > at || at > item.trigger) {
       std::size_t trigger = 0;
       std::size_t start = std::string_view::npos;
-      if (places_ && !item.module->triggers.empty()) {
-        const std::size_t first = places_->First(modules_.TriggersOf(item.index), at);
+      if (places_ != nullptr && !item.module->triggers.empty()) {
+        const std::size_t first = offset_ == std::string_view::npos
+                                      ? places_->First(modules_.TriggersOf(item.index), at)
+                                      : places_->FirstWithin(modules_.in_all[item.index],
+                                                             offset_ + at, offset_ + data_.size());
         if (first != std::string_view::npos) {
-          trigger = first - at;
+          trigger = first - (offset_ == std::string_view::npos ? 0 : offset_) - at;
           // Most modules match from their trigger on: no call to find so.
           start = item.module->lead_length == 0
                       ? trigger
@@ -487,52 +593,90 @@ class Analysis {
     if (!item.due && item.exists && item.from < at) DueAt(item, at);
   }
 
-  // The next match, or null when none is left. A due search runs only when
-  // its match could win, the one whose match may lie earliest first.
-  [[gnu::always_inline]] NVLAnalyseItem* SelectNext() {
+  // The match found that starts first (selected), and the due searches
+  // whose match may lie earliest (next) and next earliest (after); at the
+  // same place, the one listed first.
+  struct Ranks {
+    NVLAnalyseItem* selected = nullptr;
+    NVLAnalyseItem* next = nullptr;
+    const NVLAnalyseItem* after = nullptr;
+  };
+
+  // Ranks item with those ranked before it, in the order of the list.
+  [[gnu::always_inline]] void Rank(NVLAnalyseItem& item, Ranks& ranks) const {
+    if (!item.exists) return;
+    if (!item.due) {
+      if (item.from < (ranks.selected == nullptr ? data_.size() : ranks.selected->from)) {
+        ranks.selected = &item;
+      }
+    } else if (ranks.next == nullptr || item.bound < ranks.next->bound) {
+      ranks.after = ranks.next;
+      ranks.next = &item;
+    } else if (ranks.after == nullptr || item.bound < ranks.after->bound) {
+      ranks.after = &item;
+    }
+  }
+
+  [[gnu::always_inline]] Ranks RankAll() {
+    Ranks ranks;
+    for (NVLAnalyseItem& item : items_) Rank(item, ranks);
+    return ranks;
+  }
+
+  // The next match, or null when none is left, from the ranks of the
+  // items. A due search runs only when its match could win, the one whose
+  // match may lie earliest first.
+  [[gnu::always_inline]] NVLAnalyseItem* SelectNext(Ranks ranks) {
     const std::size_t size = data_.size();
     while (true) {
-      // In one pass: the match found that starts first, and the due
-      // searches whose match may lie earliest and next earliest (at the
-      // same place, the one listed first wins).
-      NVLAnalyseItem* selected = nullptr;
-      NVLAnalyseItem* next = nullptr;
-      const NVLAnalyseItem* after = nullptr;
-      for (NVLAnalyseItem& item : items_) {
-        if (!item.exists) continue;
-        if (!item.due) {
-          if (item.from < (selected == nullptr ? size : selected->from)) selected = &item;
-        } else if (next == nullptr || item.bound < next->bound) {
-          after = next;
-          next = &item;
-        } else if (after == nullptr || item.bound < after->bound) {
-          after = &item;
-        }
-      }
+      NVLAnalyseItem*& selected = ranks.selected;
+      NVLAnalyseItem* const next = ranks.next;
+      const NVLAnalyseItem* const after = ranks.after;
       // Whether a match of item at at would win over the one selected.
       const auto wins = [&](const NVLAnalyseItem& item, std::size_t at) {
         return selected == nullptr
                    ? at < size
                    : at < selected->from || (at == selected->from && &item < selected);
       };
-      // A due search runs only when its match could win, and is wanted
-      // only if it comes before every other: the match selected so far and
-      // the places of the other due matches.
-      if (next == nullptr || !wins(*next, next->bound)) return selected;
-      std::size_t limit = selected == nullptr ? size : selected->from;
-      const NVLAnalyseItem* first = selected;
-      if (after != nullptr && wins(*after, after->bound)) {
-        limit = after->bound;
-        first = after;
+      // Another pass is wanted only when the two due searches whose match
+      // may lie earliest are no longer known.
+      while (true) {
+        // A due search runs only when its match could win, and is wanted
+        // only if it comes before every other: the match selected so far
+        // and the places of the other due matches.
+        if (next == nullptr || !wins(*next, next->bound)) return selected;
+        std::size_t limit = selected == nullptr ? size : selected->from;
+        const NVLAnalyseItem* first = selected;
+        if (after != nullptr && wins(*after, after->bound)) {
+          limit = after->bound;
+          first = after;
+        }
+        // At the same place the one listed first wins.
+        Search(*next, first != nullptr && next < first ? limit + 1 : limit);
+        if (next->due) {
+          // Its match lies later, and still first unless after's may lie
+          // as early.
+          if (after != nullptr &&
+              (after->bound < next->bound || (after->bound == next->bound && after < next))) {
+            break;
+          }
+          continue;
+        }
+        // Its search has ended: the next due one is after, and when it
+        // cannot win the choice is made without another pass.
+        if (next->exists && wins(*next, next->from)) selected = next;
+        if (after == nullptr || !wins(*after, after->bound)) return selected;
+        break;
       }
-      // At the same place the one listed first wins.
-      Search(*next, first != nullptr && next < first ? limit + 1 : limit);
+      ranks = RankAll();
     }
   }
 
   // The text up to done was taken: the modules whose match lay in it
   // search again from there.
-  [[gnu::always_inline]] void Consumed(std::size_t done) {
+  // Ranks the items on the way.
+  [[gnu::always_inline]] Ranks Consumed(std::size_t done) {
+    Ranks ranks;
     for (NVLAnalyseItem& item : items_) {
       if (!item.exists) continue;
       if (!item.due) {
@@ -540,13 +684,21 @@ class Analysis {
       } else if (item.bound < done) {
         Settle(item, done);
       }
+      Rank(item, ranks);
     }
+    return ranks;
   }
 
   const ModeModules& modules_;
   const std::string_view data_;
-  // Only for a long text.
-  std::optional<TriggerPlaces> places_;
+  // A long text's own, or those of the text this one lies within (from
+  // offset_ on); none for other texts.
+  TriggerPlaces* places_ = nullptr;
+  std::size_t offset_ = std::string_view::npos;
+  std::optional<TriggerPlaces> own_;
+  // Where own_ is shared while this text is analysed, and what it held.
+  TriggerPlaces** shared_ = nullptr;
+  TriggerPlaces* outer_ = nullptr;
   Items items_;
 };
 
@@ -560,9 +712,11 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
     // room once.
     std::size_t triggers = 0;
     admitted.modules.reserve(std::min<std::size_t>(ordered.size(), 32));
-    for (const NVLModule* module : ordered) {
+    for (std::size_t place = 0; place < ordered.size(); ++place) {
+      const NVLModule* module = ordered[place];
       if (mode != NVL.RAW && (module->mode & mode) != mode) continue;
       if (admitted.modules.size() == 32) throw std::length_error("too many modules for a mode");
+      admitted.in_all[admitted.modules.size()] = static_cast<std::uint8_t>(place);
       const std::uint32_t bit = std::uint32_t{1} << admitted.modules.size();
       admitted.modules.push_back(module);
       admitted.all |= bit;
@@ -576,8 +730,8 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
         std::count_if(admitted.by_first_byte.begin(), admitted.by_first_byte.end(),
                       [](std::uint32_t modules) { return modules != 0; })));
     admitted.triggers.reserve(triggers);
-    admitted.trigger_slot.reserve(triggers);
     admitted.trigger_ids.reserve(triggers);
+    admitted.admits_all = mode == NVL.RAW;
     for (std::size_t byte = 0; byte < 256; ++byte) {
       if (admitted.by_first_byte[byte] != 0) {
         admitted.first_bytes.emplace_back(static_cast<char>(byte), admitted.by_first_byte[byte]);
@@ -603,8 +757,6 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
             throw std::length_error("too many triggers for a mode");
           }
           admitted.triggers.push_back(trigger);
-          admitted.trigger_slot.push_back(
-              admitted.first_byte_slot[static_cast<unsigned char>(trigger.front())]);
         }
         admitted.trigger_ids.push_back(static_cast<std::uint8_t>(id));
       }
@@ -614,7 +766,7 @@ ModuleSelection::ModuleSelection(const std::vector<const NVLModule*>& ordered) {
 }
 
 void ChooseMatches(const ModeModules& modules, std::string_view data, ChosenMatch chosen) {
-  Analysis::Choose(modules, data, chosen);
+  Analysis::Choose(modules, data, chosen, nullptr);
 }
 
 // The converter's analyses run here, with the engine, which is compiled into
@@ -651,7 +803,7 @@ void Nuvel::AnalyseInto(Conversion& conversion, std::string_view data, int langu
     module.method(*this, conversion, matches, language, path, output);
     done = to;
   };
-  Analysis::Choose(AdmittedBy(mode), data, convert);
+  Analysis::Choose(AdmittedBy(mode), data, convert, &conversion.trigger_places);
   output.append(data.substr(done));
 }
 

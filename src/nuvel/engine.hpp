@@ -44,10 +44,9 @@ struct ModeModules {
   // For each byte, 1 + its place in first_bytes; 0 for a byte that starts
   // no trigger.
   std::array<std::uint8_t, 256> first_byte_slot{};
-  // The modules' triggers, each once; by first byte (its slot), and each
-  // module's (in the order of modules).
+  // The modules' triggers, each once, and each module's (in the order of
+  // modules).
   std::vector<std::string_view> triggers;  // views of the modules' own
-  std::vector<std::uint8_t> trigger_slot;
   // Module i's triggers are trigger_ids[trigger_from[i] .. trigger_from[i + 1]).
   std::vector<std::uint8_t> trigger_ids;
   std::vector<std::uint32_t> trigger_from;
@@ -55,6 +54,9 @@ struct ModeModules {
     return std::span(trigger_ids)
         .subspan(trigger_from[module], trigger_from[module + 1] - trigger_from[module]);
   }
+  // Each module's place in the mode that admits every module.
+  std::array<std::uint8_t, 32> in_all{};
+  bool admits_all = false;
   std::uint32_t untriggered = 0;  // modules without triggers
   std::uint32_t all = 0;
 };
