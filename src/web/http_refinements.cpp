@@ -77,12 +77,10 @@ std::string ETagOf(std::string_view body) {
 // kept bytes never change.
 std::string SharedBodyTag(const std::shared_ptr<const std::string>& body) {
   thread_local std::weak_ptr<const std::string> last_body;
-  thread_local const std::string* last_address = nullptr;
   thread_local std::string last_tag;
-  if (body.get() != last_address || last_body.expired()) {
+  if (last_body.lock() != body) {
     last_tag = ETagOf(*body);
     last_body = body;
-    last_address = body.get();
   }
   return last_tag;
 }

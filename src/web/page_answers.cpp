@@ -34,21 +34,14 @@ const std::string& RequestDomain(const RoutesManager& routes, const std::string&
   return routes.public_domain;
 }
 
-// Whether current is the object remembered as (held, at): while held has
-// not expired, nothing else can have its address.
-template <typename T>
-bool SameObject(const std::weak_ptr<const T>& held, const T* at,
-                const std::shared_ptr<const T>& current) {
-  return current.get() == at && (at == nullptr || !held.expired());
-}
-
 }  // namespace
 
 struct PageAnswers::MadePage {
+  // The same objects, so the same bytes: the document is only looked at
+  // (while it is alive nothing else can have its address), the template,
+  // small and shared by the pages, is held.
   std::weak_ptr<const ConvertedPage> converted;
-  const ConvertedPage* converted_at = nullptr;
-  std::weak_ptr<const util::Bytes> template_text;
-  const util::Bytes* template_at = nullptr;
+  std::shared_ptr<const util::Bytes> template_text;
   // "contents" was the converted document (neither the attributes nor the
   // document's options named it): only then can the page be made again
   // without the document's bytes.
@@ -108,8 +101,7 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
 
   const std::shared_ptr<const MadePage> last = made_pages_.Find(full);
   if (last && contents_is_document && last->contents_is_document &&
-      SameObject(last->converted, last->converted_at, converted) &&
-      SameObject(last->template_text, last->template_at, template_text)) {
+      last->converted.lock() == converted && last->template_text == template_text) {
     if (last->translates) page.insert_or_assign("contents", converted->html);
     const util::Value page_variables(std::move(page));
     std::string given;
@@ -129,18 +121,15 @@ void PageAnswers::Answer(const RoutesManager& routes, const std::string& full,
   if (contents_is_document) page.insert_or_assign("contents", converted->html);
   auto made_from = std::make_shared<MadePage>();
   made_from->converted = converted;
-  made_from->converted_at = converted.get();
   made_from->template_text = template_text;
-  made_from->template_at = template_text.get();
   made_from->contents_is_document = contents_is_document;
-  std::size_t size = full.size();
+  std::size_t size = full.size() + (template_text ? template_text->data.size() : 0);
   const util::Value page_variables(std::move(page));
   std::string made = routes.StringVariables(
       template_text ? std::string_view(template_text->data) : std::string_view(), page_variables,
       [&](const util::PatternMatch& match, std::string_view given) {
         MadePage::Place& place = made_from->places.emplace_back();
         place.match.Groups = match.Groups;
-        place.match.Ok = true;
         place.document = contents_is_document && match.Groups[1] == "contents";
         if (!place.document) place.given = given;
         made_from->translates = made_from->translates || match.Groups[1].empty();
